@@ -1,0 +1,269 @@
+#include "harness.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what) {
+    throw std::runtime_error(what + ": " + strerror(errno));
+}
+
+std::vector<char *> pointers(const std::vector<std::string> &words) {
+    std::vector<char *> v;
+    v.reserve(words.size() + 1);
+    for (const std::string &w : words) {
+        v.push_back(const_cast<char *>(w.c_str()));
+    }
+    v.push_back(nullptr);
+    return v;
+}
+
+std::string unhex(const std::string &hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+long now_ms() {
+    timespec ts{};
+    (void)clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void become(const Start &s, char *const argv[], char *const envp[], int out, int err) {
+    (void)dup2(out, STDOUT_FILENO);
+    (void)dup2(err, STDERR_FILENO);
+    int null = open("/dev/null", O_RDONLY);
+    (void)dup2(null, STDIN_FILENO);
+    // Every descriptor but 0-2 and the one the case keeps is closed, so the
+    // command sees only what the case meant it to.
+    for (int fd = 3; fd < 64; ++fd) {
+        if (fd != s.keep_fd) {
+            (void)close(fd);
+        }
+    }
+    // SIGQUIT's default action dumps core.
+    struct rlimit no_core {};
+    (void)setrlimit(RLIMIT_CORE, &no_core);
+    // The test runner's own actions are not inherited as such: start from
+    // the defaults, then set what the case asks for.
+    for (int sig = 1; sig < 32; ++sig) {
+        (void)signal(sig, SIG_DFL);
+    }
+    for (int sig : s.ignore) {
+        (void)signal(sig, SIG_IGN);
+    }
+    sigset_t mask;
+    (void)sigemptyset(&mask);
+    for (int sig : s.block) {
+        (void)sigaddset(&mask, sig);
+    }
+    (void)sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) {
+        _exit(200);
+    }
+    (void)execve(s.program.c_str(), argv, envp);
+    _exit(201);
+}
+
+}  // namespace
+
+std::string launcher() {
+    if (const char *path = getenv("RUN_LAUNCHER"); path != nullptr && *path != '\0') {
+        return path;
+    }
+    return RUN_TEST_LAUNCHER;
+}
+
+std::string probe() { return RUN_TEST_PROBE; }
+
+Outcome start(const Start &s) {
+    std::vector<char *> argv = pointers(s.argv);
+    std::vector<char *> envp = pointers(s.env);
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        fail("pipe");
+    }
+    Outcome o;
+    o.pid = fork();
+    if (o.pid < 0) {
+        fail("fork");
+    }
+    if (o.pid == 0) {
+        become(s, argv.data(), envp.data(), out[1], err[1]);
+    }
+    (void)close(out[1]);
+    (void)close(err[1]);
+
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *sinks[2] = {&o.out, &o.err};
+    long deadline = now_ms() + s.timeout_ms;
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        long left = deadline - now_ms();
+        if (left <= 0) {
+            o.timed_out = true;
+            (void)kill(o.pid, SIGKILL);
+            break;
+        }
+        int n = poll(fds, 2, static_cast<int>(left));
+        if (n < 0 && errno != EINTR) {
+            fail("poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buf[65536];
+            ssize_t got = read(fds[i].fd, buf, sizeof buf);
+            if (got > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(got));
+            } else {
+                (void)close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    for (pollfd &p : fds) {
+        if (p.fd >= 0) {
+            (void)close(p.fd);
+        }
+    }
+    // The process has closed its output; it ends now, or the timeout ends it.
+    while (true) {
+        pid_t w = waitpid(o.pid, &o.status, WNOHANG);
+        if (w == o.pid) {
+            break;
+        }
+        if (w < 0 && errno != EINTR) {
+            fail("waitpid");
+        }
+        if (now_ms() > deadline) {
+            o.timed_out = true;
+            (void)kill(o.pid, SIGKILL);
+            (void)waitpid(o.pid, &o.status, 0);
+            break;
+        }
+        (void)usleep(1000);
+    }
+    return o;
+}
+
+std::string describe(int status) {
+    if (WIFEXITED(status)) {
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "status " + std::to_string(status);
+}
+
+Report parse(const std::string &out) {
+    Report r;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        std::string value;
+        words >> key;
+        std::getline(words >> std::ws, value);
+        if (key == "pid") {
+            r.pid = std::stol(value);
+        } else if (key == "ppid") {
+            r.ppid = std::stol(value);
+        } else if (key == "arg") {
+            r.args.push_back(unhex(value));
+        } else if (key == "env") {
+            r.env.push_back(unhex(value));
+        } else if (key == "cwd") {
+            r.cwd = unhex(value);
+        } else if (key == "fd") {
+            r.fds.insert(std::stoi(value));
+        } else if (key == "sig") {
+            std::istringstream v(value);
+            int sig = 0;
+            std::string action;
+            v >> sig >> action;
+            r.actions[sig] = action;
+        } else if (key == "blocked") {
+            r.blocked.insert(std::stoi(value));
+        } else if (key == "survived") {
+            r.survived = true;
+        }
+    }
+    return r;
+}
+
+TempDir::TempDir() {
+    const char *base = getenv("TMPDIR");
+    std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/run-test.XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        fail("mkdtemp");
+    }
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    // Depth first and without following links: a link in the tree is
+    // removed, never what it points at.
+    auto remove_one = [](const char *path, const struct stat *, int, struct FTW *) {
+        return remove(path) == 0 ? 0 : -1;
+    };
+    (void)nftw(path_.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string TempDir::write(const std::string &name, const std::string &text, mode_t mode) const {
+    std::string path = path_ + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        fail("fopen " + path);
+    }
+    (void)std::fwrite(text.data(), 1, text.size(), f);
+    (void)std::fclose(f);
+    if (chmod(path.c_str(), mode) != 0) {
+        fail("chmod " + path);
+    }
+    return path;
+}
+
+std::string TempDir::mkdir(const std::string &name) const {
+    std::string path = path_ + "/" + name;
+    if (::mkdir(path.c_str(), 0755) != 0) {
+        fail("mkdir " + path);
+    }
+    return path;
+}
+
+std::string TempDir::link(const std::string &target, const std::string &name) const {
+    std::string path = path_ + "/" + name;
+    if (symlink(target.c_str(), path.c_str()) != 0) {
+        fail("symlink " + path);
+    }
+    return path;
+}
+
+}  // namespace harness

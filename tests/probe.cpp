@@ -1,0 +1,88 @@
+// probe: the command that the tests start through the launcher.
+//
+// It reports on standard output what it received from the process that
+// exec'd it, one fact a line, so a test can compare it with what the caller
+// set up:
+//
+//   pid N / ppid N          its own process and parent
+//   arg HEX                 each entry of argv, in order, bytes as hex
+//   env HEX                 each entry of environ, in order, bytes as hex
+//   cwd HEX                 the working directory
+//   fd N                    each descriptor from 0 to 63 that is open
+//   sig N ignore|catch      each signal whose action is not the default
+//   blocked N               each signal in the blocked set
+//
+// Everything is read with the POSIX calls (sigaction, sigprocmask, fcntl,
+// getcwd), not from /proc, so the report means the same on any POSIX system.
+//
+// After the report, PROBE_KILL=N makes it raise signal N (without touching
+// that signal's action first) and, if it is still alive, say "survived";
+// PROBE_EXIT=N makes it exit with status N. Otherwise it exits 0.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+void put_hex(const char *key, const char *value) {
+    (void)fputs(key, stdout);
+    (void)fputc(' ', stdout);
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(value); *p != 0; ++p) {
+        (void)printf("%02x", *p);
+    }
+    (void)fputc('\n', stdout);
+}
+
+// Signals 1 to 31 are the classic ones on every POSIX system we test on;
+// real-time signals are of no interest to a launcher.
+constexpr int kLastSignal = 31;
+constexpr int kLastFd = 63;
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    (void)printf("pid %ld\nppid %ld\n", static_cast<long>(getpid()), static_cast<long>(getppid()));
+    for (int i = 0; i < argc; ++i) {
+        put_hex("arg", argv[i]);
+    }
+    for (char **e = environ; *e != nullptr; ++e) {
+        put_hex("env", *e);
+    }
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) {
+        put_hex("cwd", cwd);
+    }
+    for (int fd = 0; fd <= kLastFd; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) {
+            (void)printf("fd %d\n", fd);
+        }
+    }
+    sigset_t blocked;
+    (void)sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    for (int sig = 1; sig <= kLastSignal; ++sig) {
+        struct sigaction sa {};
+        if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL) {
+            (void)printf("sig %d %s\n", sig, sa.sa_handler == SIG_IGN ? "ignore" : "catch");
+        }
+        if (sigismember(&blocked, sig) == 1) {
+            (void)printf("blocked %d\n", sig);
+        }
+    }
+    (void)fflush(stdout);
+
+    if (const char *kill = getenv("PROBE_KILL")) {
+        (void)raise(atoi(kill));
+        (void)puts("survived");
+        (void)fflush(stdout);
+    }
+    if (const char *status = getenv("PROBE_EXIT")) {
+        return atoi(status);
+    }
+    return 0;
+}
