@@ -32,7 +32,11 @@ protected:
         dir_.mkdir("work/sub");
         dir_.link(harness::probe(), "work/sub/probe");
         dir_.write("bin/script", "printf '%s|' \"$0\" \"$@\"\nexit 7\n", 0755);
-        env_ = {"PATH=" + bin_ + ":/usr/bin:/bin", "RUN_TEST_MARK=a b\tc", "LC_ALL=C"};
+        dir_.link("script", "bin/-script");
+        // What a login shell would print, had one been started.
+        dir_.write(".profile", "echo profile-read\n", 0644);
+        env_ = {"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + dir_.path(), "RUN_TEST_MARK=a b\tc",
+                "LC_ALL=C"};
     }
 
     // The launcher, started with these words after its own name.
@@ -241,11 +245,20 @@ TEST_F(Launcher, TheBlockedSetPassesAsReceived) {
 // A file that is found but is no executable format is run by the shell, as
 // POSIX has execvp do.
 TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
-    for (const std::string &word : {std::string("script"), bin_ + "/script"}) {
-        SCOPED_TRACE(word);
-        Outcome o = harness::start(through({word, "one", "two words", ""}));
+    struct Case {
+        std::string word;
+        std::string file;  // what the shell is given to run: $0
+    };
+    const std::vector<Case> cases = {
+        {"script", bin_ + "/script"},  // found on PATH
+        {bin_ + "/script", bin_ + "/script"},
+        {"-script", bin_ + "/-script"},  // and not run as a login shell
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        Outcome o = harness::start(through({c.word, "one", "two words", ""}));
         EXPECT_EQ(describe(o.status), "exit 7");
-        EXPECT_EQ(o.out, bin_ + "/script|one|two words||");
+        EXPECT_EQ(o.out, c.file + "|one|two words||");
         EXPECT_EQ(o.err, "");
     }
 }
