@@ -79,6 +79,9 @@ long now_ms() {
         (void)sigaddset(&mask, sig);
     }
     (void)sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (s.own_group) {
+        (void)setpgid(0, 0);
+    }
     if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) {
         _exit(200);
     }
@@ -167,6 +170,9 @@ Outcome start(const Start &s) {
             break;
         }
         (void)usleep(1000);
+    }
+    if (s.own_group) {
+        (void)kill(-o.pid, SIGKILL);
     }
     return o;
 }

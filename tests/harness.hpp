@@ -29,6 +29,9 @@ struct Start {
     std::string cwd;          // empty: the test's own
     int keep_fd = -1;         // a descriptor left open across the exec
     int timeout_ms = 10000;   // then the process is killed
+    // In a process group of its own, which is killed once the process has
+    // ended: nothing that it started in the background outlives the case.
+    bool own_group = false;
 };
 
 struct Outcome {

@@ -18,6 +18,10 @@
 // After the report, PROBE_KILL=N makes it raise signal N (without touching
 // that signal's action first) and, if it is still alive, say "survived";
 // PROBE_EXIT=N makes it exit with status N. Otherwise it exits 0.
+//
+// PROBE_READY=FILE makes it, after the report, write "ready" to FILE (a
+// FIFO that a waiting caller reads) and then wait for a signal, for ten
+// seconds at the most, so that a caller can signal it once it runs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -76,6 +80,16 @@ int main(int argc, char *argv[]) {
     }
     (void)fflush(stdout);
 
+    if (const char *ready = getenv("PROBE_READY")) {
+        if (FILE *f = fopen(ready, "w")) {
+            (void)fputs("ready\n", f);
+            (void)fclose(f);
+        }
+        // The bound: a probe that nobody signals ends all the same, by the
+        // default action of SIGALRM.
+        (void)alarm(10);
+        (void)pause();
+    }
     if (const char *kill = getenv("PROBE_KILL")) {
         (void)raise(atoi(kill));
         (void)puts("survived");

@@ -1,0 +1,141 @@
+// The launcher under the shells that scripts really run: a background job of
+// a non-interactive shell starts with SIGINT and SIGQUIT ignored, and one
+// started through the launcher can be interrupted and quit again.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace {
+
+using harness::Outcome;
+using harness::Start;
+
+struct Shell {
+    const char *name;
+    std::vector<std::string> command;  // before "-c SCRIPT"
+    int signal_base;                   // $? of a job killed by signal N is base + N
+};
+
+// The job runs in the background with its report sent to a file; once it
+// says it is ready, it gets the signal under test and then SIGTERM, which
+// it does not ignore, so that it ends whichever of the two kills it. The
+// shell then tells how the job ended, as it reports it.
+//
+// The job itself has no redirection: yash runs a redirected background
+// command in a subshell of its own, and $! would name the subshell.
+constexpr const char *kScript = R"(
+exec 3>&1 >"$REPORT"
+"$@" &
+pid=$!
+read ready < "$READY"
+kill -"$SIG" "$pid"
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+echo "status $?" >&3
+)";
+
+void PrintTo(const Shell &shell, std::ostream *os) { *os << shell.name; }
+
+std::string find_on_path(const std::string &name) {
+    const char *path = getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+class ShellCaller : public ::testing::TestWithParam<std::tuple<Shell, int>> {
+protected:
+    // Runs the job under the shell; returns the status line the shell
+    // printed, and the job's report.
+    std::pair<std::string, harness::Report> job(const std::string &shell_path,
+                                                const std::vector<std::string> &words) {
+        const Shell &shell = std::get<0>(GetParam());
+        const int sig = std::get<1>(GetParam());
+        std::string ready = dir_.path() + "/ready";
+        std::string report = dir_.path() + "/report";
+        (void)unlink(ready.c_str());
+        EXPECT_EQ(mkfifo(ready.c_str(), 0600), 0);
+
+        Start s;
+        s.program = shell_path;
+        s.argv = shell.command;
+        s.argv.insert(s.argv.end(), {"-c", kScript, "sh"});
+        s.argv.insert(s.argv.end(), words.begin(), words.end());
+        s.env = {"PATH=/usr/bin:/bin", "READY=" + ready, "REPORT=" + report,
+                 "SIG=" + std::string(sig == SIGINT ? "INT" : "QUIT"), "PROBE_READY=" + ready};
+        s.own_group = true;
+        Outcome o = harness::start(s);
+        // Some shells tell of a job killed by a signal on stderr ("Terminated").
+        EXPECT_FALSE(o.timed_out) << "the job did not end in time; the shell said: " << o.err;
+        std::ifstream in(report);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string status = o.out;
+        while (!status.empty() && status.back() == '\n') {
+            status.pop_back();
+        }
+        return {status, harness::parse(text.str())};
+    }
+
+    harness::TempDir dir_;
+};
+
+std::string status_line(const Shell &shell, int sig) {
+    return "status " + std::to_string(shell.signal_base + sig);
+}
+
+TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
+    const Shell &shell = std::get<0>(GetParam());
+    const int sig = std::get<1>(GetParam());
+    std::string path = find_on_path(shell.command[0]);
+    if (path.empty()) {
+        GTEST_SKIP() << shell.name << " is not installed";
+    }
+
+    // The control: started bare, the job ignores the signal and only
+    // SIGTERM ends it.
+    auto [bare_status, bare] = job(path, {harness::probe()});
+    if (bare.actions[sig] != "ignore") {
+        GTEST_SKIP() << shell.name << " does not start background jobs with signal " << sig
+                     << " ignored, so there is nothing for the launcher to mend";
+    }
+    EXPECT_EQ(bare_status, status_line(shell, SIGTERM));
+
+    auto [status, r] = job(path, {harness::launcher(), harness::probe()});
+    EXPECT_EQ(r.actions.count(sig), 0U) << "the job started with signal " << sig << " not at its default";
+    EXPECT_EQ(status, status_line(shell, sig));
+}
+
+const Shell kShells[] = {
+    {"dash", {"dash"}, 128},
+    {"bash", {"bash"}, 128},
+    {"busybox sh", {"busybox", "sh"}, 128},
+    {"mksh", {"mksh"}, 128},
+    {"yash", {"yash"}, 384},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, ShellCaller, ::testing::Combine(::testing::ValuesIn(kShells), ::testing::Values(SIGINT, SIGQUIT)),
+    [](const ::testing::TestParamInfo<ShellCaller::ParamType> &param) {
+        std::string name = std::get<0>(param.param).command[0];
+        return name + (std::get<1>(param.param) == SIGINT ? "_SIGINT" : "_SIGQUIT");
+    });
+
+}  // namespace
