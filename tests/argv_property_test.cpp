@@ -1,0 +1,120 @@
+// Property tests: whatever bytes the caller passes, the command receives the
+// same words, in the same order, and a word that names nothing is printed in
+// the message exactly as given.
+//
+// Every case draws its words from a generator seeded with its own number:
+// the seed of the first case is RUN_TEST_SEED (20261220 when unset), and the
+// next cases take the numbers after it. A failing case prints its seed, and
+// RUN_TEST_SEED=that-seed replays it as the first case.
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace {
+
+using harness::describe;
+using harness::Outcome;
+using harness::Start;
+
+constexpr int kCases = 200;
+
+std::uint64_t first_seed() {
+    const char *text = getenv("RUN_TEST_SEED");
+    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : 20261220U;
+}
+
+// A word of bytes 1 to 255: empty now and then, mostly short, sometimes long.
+std::string word(std::mt19937_64 &rng) {
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> byte(1, 255);
+    int k = kind(rng);
+    std::size_t length = k == 0   ? 0
+                         : k == 9 ? std::uniform_int_distribution<std::size_t>(65, 2000)(rng)
+                                  : std::uniform_int_distribution<std::size_t>(1, 64)(rng);
+    std::string w(length, '\0');
+    for (char &c : w) {
+        c = static_cast<char>(byte(rng));
+    }
+    return w;
+}
+
+class Arguments : public ::testing::Test {
+protected:
+    Start through(const std::vector<std::string> &words) const {
+        Start s;
+        s.program = harness::launcher();
+        s.argv = {"run"};
+        s.argv.insert(s.argv.end(), words.begin(), words.end());
+        s.env = {"PATH=" + empty_.path()};
+        return s;
+    }
+
+    std::vector<std::string> launch_probe(const std::vector<std::string> &args) const {
+        std::vector<std::string> words = {harness::probe()};
+        words.insert(words.end(), args.begin(), args.end());
+        Outcome o = harness::start(through(words));
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        std::vector<std::string> got = harness::parse(o.out).args;
+        EXPECT_EQ(got.size(), words.size());
+        return got.empty() ? got : std::vector<std::string>(got.begin() + 1, got.end());
+    }
+
+    harness::TempDir empty_;  // the only directory on PATH
+};
+
+TEST_F(Arguments, RandomWordsReachTheCommandUnchangedAndInOrder) {
+    const std::uint64_t seed = first_seed();
+    for (int i = 0; i < kCases; ++i) {
+        const std::uint64_t case_seed = seed + static_cast<std::uint64_t>(i);
+        SCOPED_TRACE("replay with RUN_TEST_SEED=" + std::to_string(case_seed));
+        std::mt19937_64 rng(case_seed);
+        std::vector<std::string> args(std::uniform_int_distribution<std::size_t>(0, 40)(rng));
+        for (std::string &a : args) {
+            a = word(rng);
+        }
+        ASSERT_EQ(launch_probe(args), args);
+    }
+}
+
+TEST_F(Arguments, ARandomWordThatNamesNothingIsPrintedAsItStands) {
+    const std::uint64_t seed = first_seed();
+    for (int i = 0; i < kCases; ++i) {
+        const std::uint64_t case_seed = seed + static_cast<std::uint64_t>(i);
+        SCOPED_TRACE("replay with RUN_TEST_SEED=" + std::to_string(case_seed));
+        std::mt19937_64 rng(case_seed);
+        std::vector<std::string> words = {word(rng), word(rng), word(rng)};
+        Outcome o = harness::start(through(words));
+        ASSERT_EQ(describe(o.status), "exit 127");
+        ASSERT_EQ(o.out, "");
+        ASSERT_EQ(o.err, words[0] + ": Command not found\n");
+    }
+}
+
+TEST_F(Arguments, TensOfThousandsOfWords) {
+    std::mt19937_64 rng(first_seed());
+    std::vector<std::string> args(30000);
+    for (std::string &a : args) {
+        a = std::string(std::uniform_int_distribution<std::size_t>(0, 8)(rng), 'w');
+    }
+    args.back() = "last";
+    EXPECT_EQ(launch_probe(args), args);
+}
+
+TEST_F(Arguments, OneWordOfAHundredThousandBytes) {
+    std::mt19937_64 rng(first_seed());
+    std::string big(100000, '\0');
+    for (char &c : big) {
+        c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(rng));
+    }
+    EXPECT_EQ(launch_probe({"before", big, "after"}), (std::vector<std::string>{"before", big, "after"}));
+}
+
+}  // namespace
