@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
-extern char **environ;
+// POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
+extern char **environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -42,9 +44,9 @@ struct Subject {
 
 std::vector<char *> pointers(const std::vector<std::string> &words) {
     std::vector<char *> v;
-    for (const std::string &w : words) {
-        v.push_back(const_cast<char *>(w.c_str()));
-    }
+    v.reserve(words.size() + 1);
+    std::transform(words.begin(), words.end(), std::back_inserter(v),
+                   [](const std::string &w) { return const_cast<char *>(w.c_str()); });
     v.push_back(nullptr);
     return v;
 }
@@ -100,7 +102,7 @@ std::optional<double> instructions(const Subject &s, int repeat) {
     std::FILE *out = std::tmpfile();
     if (out == nullptr || !start(argv, fileno(out))) {
         if (out != nullptr) {
-            std::fclose(out);
+            (void)std::fclose(out);
         }
         return std::nullopt;
     }
@@ -112,7 +114,7 @@ std::optional<double> instructions(const Subject &s, int repeat) {
             count = std::strtod(line, nullptr);
         }
     }
-    std::fclose(out);
+    (void)std::fclose(out);
     return count;
 }
 
@@ -134,16 +136,16 @@ int main(int argc, char **argv) {
     for (int i = 1; i < n; ++i) {
         std::string a = args[static_cast<std::size_t>(i)];
         if (a.rfind("--rounds=", 0) == 0) {
-            rounds = std::max(1, std::atoi(a.c_str() + 9));
+            rounds = std::max(1, static_cast<int>(std::strtol(a.c_str() + 9, nullptr, 10)));
             continue;
         }
         if (a.rfind("--starts=", 0) == 0) {
-            starts = std::max(1, std::atoi(a.c_str() + 9));
+            starts = std::max(1, static_cast<int>(std::strtol(a.c_str() + 9, nullptr, 10)));
             continue;
         }
         std::size_t eq = a.find('=');
         if (eq == std::string::npos || a[0] == '-') {
-            std::fprintf(stderr, "start_bench: not NAME=LAUNCHER: %s\n", a.c_str());
+            (void)std::fprintf(stderr, "start_bench: not NAME=LAUNCHER: %s\n", a.c_str());
             return 2;
         }
         subjects.push_back({a.substr(0, eq), {a.substr(eq + 1), kTrue}});
@@ -151,8 +153,7 @@ int main(int argc, char **argv) {
     subjects.push_back({"env", {"env", "--default-signal=INT,QUIT", kTrue}});
 
     for (const Subject &s : subjects) {
-        benchmark::RegisterBenchmark(s.name.c_str(), [argv_words = s.argv](benchmark::State &state) {
-            std::vector<std::string> words = argv_words;
+        benchmark::RegisterBenchmark(s.name.c_str(), [words = s.argv](benchmark::State &state) {
             std::vector<char *> v = pointers(words);
             for (auto _ : state) {
                 if (!start(v)) {

@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -31,19 +32,21 @@ std::uint64_t first_seed() {
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : 20261220U;
 }
 
-// A word of bytes 1 to 255: empty now and then, mostly short, sometimes long.
-std::string word(std::mt19937_64 &rng) {
-    std::uniform_int_distribution<int> kind(0, 9);
+// n bytes, each from 1 to 255: anything that a C string can hold.
+std::string bytes(std::mt19937_64 &rng, std::size_t n) {
     std::uniform_int_distribution<int> byte(1, 255);
-    int k = kind(rng);
-    std::size_t length = k == 0   ? 0
-                         : k == 9 ? std::uniform_int_distribution<std::size_t>(65, 2000)(rng)
-                                  : std::uniform_int_distribution<std::size_t>(1, 64)(rng);
-    std::string w(length, '\0');
-    for (char &c : w) {
-        c = static_cast<char>(byte(rng));
-    }
-    return w;
+    std::string b(n, '\0');
+    std::generate(b.begin(), b.end(), [&] { return static_cast<char>(byte(rng)); });
+    return b;
+}
+
+// A word: empty now and then, mostly short, sometimes long.
+std::string word(std::mt19937_64 &rng) {
+    int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+    std::size_t length = kind == 0   ? 0
+                         : kind == 9 ? std::uniform_int_distribution<std::size_t>(65, 2000)(rng)
+                                     : std::uniform_int_distribution<std::size_t>(1, 64)(rng);
+    return bytes(rng, length);
 }
 
 class Arguments : public ::testing::Test {
@@ -110,10 +113,7 @@ TEST_F(Arguments, TensOfThousandsOfWords) {
 
 TEST_F(Arguments, OneWordOfAHundredThousandBytes) {
     std::mt19937_64 rng(first_seed());
-    std::string big(100000, '\0');
-    for (char &c : big) {
-        c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(rng));
-    }
+    std::string big = bytes(rng, 100000);
     EXPECT_EQ(launch_probe({"before", big, "after"}), (std::vector<std::string>{"before", big, "after"}));
 }
 

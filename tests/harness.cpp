@@ -13,7 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,9 +30,8 @@ namespace {
 std::vector<char *> pointers(const std::vector<std::string> &words) {
     std::vector<char *> v;
     v.reserve(words.size() + 1);
-    for (const std::string &w : words) {
-        v.push_back(const_cast<char *>(w.c_str()));
-    }
+    std::transform(words.begin(), words.end(), std::back_inserter(v),
+                   [](const std::string &w) { return const_cast<char *>(w.c_str()); });
     v.push_back(nullptr);
     return v;
 }
@@ -169,7 +170,8 @@ Outcome start(const Start &s) {
             (void)waitpid(o.pid, &o.status, 0);
             break;
         }
-        (void)usleep(1000);
+        timespec tick{0, 1000000};
+        (void)nanosleep(&tick, nullptr);
     }
     if (s.own_group) {
         (void)kill(-o.pid, SIGKILL);
@@ -243,33 +245,33 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::write(const std::string &name, const std::string &text, mode_t mode) const {
-    std::string path = path_ + "/" + name;
-    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::string file = path_ + "/" + name;
+    std::FILE *f = std::fopen(file.c_str(), "wb");
     if (f == nullptr) {
-        fail("fopen " + path);
+        fail("fopen " + file);
     }
     (void)std::fwrite(text.data(), 1, text.size(), f);
     (void)std::fclose(f);
-    if (chmod(path.c_str(), mode) != 0) {
-        fail("chmod " + path);
+    if (chmod(file.c_str(), mode) != 0) {
+        fail("chmod " + file);
     }
-    return path;
+    return file;
 }
 
 std::string TempDir::mkdir(const std::string &name) const {
-    std::string path = path_ + "/" + name;
-    if (::mkdir(path.c_str(), 0755) != 0) {
-        fail("mkdir " + path);
+    std::string dir = path_ + "/" + name;
+    if (::mkdir(dir.c_str(), 0755) != 0) {
+        fail("mkdir " + dir);
     }
-    return path;
+    return dir;
 }
 
 std::string TempDir::link(const std::string &target, const std::string &name) const {
-    std::string path = path_ + "/" + name;
-    if (symlink(target.c_str(), path.c_str()) != 0) {
-        fail("symlink " + path);
+    std::string file = path_ + "/" + name;
+    if (symlink(target.c_str(), file.c_str()) != 0) {
+        fail("symlink " + file);
     }
-    return path;
+    return file;
 }
 
 }  // namespace harness

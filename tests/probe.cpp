@@ -30,7 +30,8 @@
 #include <string.h>
 #include <unistd.h>
 
-extern char **environ;
+// POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
+extern char **environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -91,12 +92,14 @@ int main(int argc, char *argv[]) {
         (void)pause();
     }
     if (const char *kill = getenv("PROBE_KILL")) {
-        (void)raise(atoi(kill));
+        (void)raise(static_cast<int>(strtol(kill, nullptr, 10)));
+        // raise returns when the signal is ignored, which is the point here.
+        // cppcheck-suppress unreachableCode
         (void)puts("survived");
         (void)fflush(stdout);
     }
     if (const char *status = getenv("PROBE_EXIT")) {
-        return atoi(status);
+        return static_cast<int>(strtol(status, nullptr, 10));
     }
     return 0;
 }

@@ -23,8 +23,9 @@ using harness::Start;
 
 struct Shell {
     const char *name;
-    std::vector<std::string> command;  // before "-c SCRIPT"
-    int signal_base;                   // $? of a job killed by signal N is base + N
+    const char *program;    // looked up along PATH
+    const char *first_arg;  // or nullptr; then come "-c SCRIPT"
+    int signal_base;        // $? of a job killed by signal N is base + N
 };
 
 // The job runs in the background with its report sent to a file; once it
@@ -75,7 +76,10 @@ protected:
 
         Start s;
         s.program = shell_path;
-        s.argv = shell.command;
+        s.argv = {shell.program};
+        if (shell.first_arg != nullptr) {
+            s.argv.emplace_back(shell.first_arg);
+        }
         s.argv.insert(s.argv.end(), {"-c", kScript, "sh"});
         s.argv.insert(s.argv.end(), words.begin(), words.end());
         s.env = {"PATH=/usr/bin:/bin", "READY=" + ready, "REPORT=" + report,
@@ -104,7 +108,7 @@ std::string status_line(const Shell &shell, int sig) {
 TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
     const Shell &shell = std::get<0>(GetParam());
     const int sig = std::get<1>(GetParam());
-    std::string path = find_on_path(shell.command[0]);
+    std::string path = find_on_path(shell.program);
     if (path.empty()) {
         GTEST_SKIP() << shell.name << " is not installed";
     }
@@ -124,17 +128,17 @@ TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
 }
 
 const Shell kShells[] = {
-    {"dash", {"dash"}, 128},
-    {"bash", {"bash"}, 128},
-    {"busybox sh", {"busybox", "sh"}, 128},
-    {"mksh", {"mksh"}, 128},
-    {"yash", {"yash"}, 384},
+    {"dash", "dash", nullptr, 128},
+    {"bash", "bash", nullptr, 128},
+    {"busybox sh", "busybox", "sh", 128},
+    {"mksh", "mksh", nullptr, 128},
+    {"yash", "yash", nullptr, 384},
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Shells, ShellCaller, ::testing::Combine(::testing::ValuesIn(kShells), ::testing::Values(SIGINT, SIGQUIT)),
     [](const ::testing::TestParamInfo<ShellCaller::ParamType> &param) {
-        std::string name = std::get<0>(param.param).command[0];
+        std::string name = std::get<0>(param.param).program;
         return name + (std::get<1>(param.param) == SIGINT ? "_SIGINT" : "_SIGQUIT");
     });
 

@@ -13,9 +13,14 @@
 #include <stddef.h>
 #include <unistd.h>
 
+// The names are the linker's: with --wrap=execve, a call of execve reaches
+// __wrap_execve, and __real_execve is the C library's execve.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __real_execve(const char *path, char *const argv[], char *const envp[]);
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __wrap_execve(const char *path, char *const argv[], char *const envp[]);
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __wrap_execve(const char *path, char *const argv[], char *const envp[]) {
     (void)__real_execve(path, argv, envp);
     if (errno != ENOEXEC) {
@@ -30,6 +35,9 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
     // 0, and the null: at most argc + 3 pointers. The kernel accepted argv,
     // pointers included, within a quarter of the stack limit, so the copy
     // fits on the stack, and nothing is allocated on the way to the exec.
+    // alloca rather than malloc: it cannot fail for want of heap and leaves
+    // nothing to free if the exec fails; its size is bounded as above.
+    // cppcheck-suppress allocaCalled
     char **sh_argv = static_cast<char **>(alloca((argc + 3) * sizeof(char *)));
     // Entry 0 is the shell's own name, as glibc has it, and not the command
     // word: a word that begins with a dash would make the shell a login
