@@ -95,8 +95,8 @@ public:
 // User-space instructions per start, averaged by perf over `repeat` starts;
 // nothing where perf is missing or cannot count them here.
 std::optional<double> instructions(const Subject &s, int repeat) {
-    std::vector<std::string> words = {"perf", "stat", "-x,", "-e", "instructions:u", "-r",
-                                      std::to_string(repeat), "--"};
+    std::vector<std::string> words = {
+        "perf", "stat", "-x,", "-e", "instructions:u", "-r", std::to_string(repeat), "--"};
     words.insert(words.end(), s.argv.begin(), s.argv.end());
     std::vector<char *> argv = pointers(words);
     std::FILE *out = std::tmpfile();
@@ -116,6 +116,17 @@ std::optional<double> instructions(const Subject &s, int repeat) {
     }
     (void)std::fclose(out);
     return count;
+}
+
+// One start an iteration, timed by Google Benchmark.
+void time_starts(benchmark::State &state, const std::vector<std::string> &words) {
+    std::vector<char *> argv = pointers(words);
+    for (auto _ : state) {
+        if (!start(argv)) {
+            state.SkipWithError("the start did not exit 0");
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -153,15 +164,7 @@ int main(int argc, char **argv) {
     subjects.push_back({"env", {"env", "--default-signal=INT,QUIT", kTrue}});
 
     for (const Subject &s : subjects) {
-        benchmark::RegisterBenchmark(s.name.c_str(), [words = s.argv](benchmark::State &state) {
-            std::vector<char *> v = pointers(words);
-            for (auto _ : state) {
-                if (!start(v)) {
-                    state.SkipWithError("the start did not exit 0");
-                    break;
-                }
-            }
-        })
+        benchmark::RegisterBenchmark(s.name.c_str(), time_starts, s.argv)
             ->Iterations(1)
             ->Repetitions(starts)
             ->ReportAggregatesOnly(true)
@@ -181,9 +184,10 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("\nPer start of %s; wall: median of single starts; instructions: user space, "
-                "median of %d rounds of 20\n\n",
-                kTrue, rounds);
+    std::printf(
+        "\nPer start of %s; wall: median of single starts; instructions: user space, "
+        "median of %d rounds of 20\n\n",
+        kTrue, rounds);
     std::printf("%-10s %12s %8s %14s %8s %12s\n", "start", "wall us", "x direct", "instructions",
                 "x direct", "added");
     const double wall0 = reporter.medians["direct"];
@@ -209,8 +213,9 @@ int main(int argc, char **argv) {
     std::printf("\n");
     if (added.count("release") != 0 && added.count("env") != 0) {
         double share = added["release"] / added["env"];
-        std::printf("release adds %.1f%% of the instructions that env adds (target: at most 40%%): %s\n",
-                    100 * share, share <= 0.40 ? "met" : "NOT MET");
+        std::printf(
+            "release adds %.1f%% of the instructions that env adds (target: at most 40%%): %s\n",
+            100 * share, share <= 0.40 ? "met" : "NOT MET");
     }
     if (added.count("musl") != 0) {
         std::printf("musl adds %.0f instructions (target: at most 5000): %s\n", added["musl"],
@@ -218,8 +223,9 @@ int main(int argc, char **argv) {
     }
     if (reporter.medians.count("musl") != 0) {
         double ratio = reporter.medians["musl"] / wall0;
-        std::printf("musl takes %.2fx the wall time of the direct start (target: at most 1.25x): %s\n",
-                    ratio, ratio <= 1.25 ? "met" : "NOT MET");
+        std::printf(
+            "musl takes %.2fx the wall time of the direct start (target: at most 1.25x): %s\n",
+            ratio, ratio <= 1.25 ? "met" : "NOT MET");
     }
     return 0;
 }

@@ -114,7 +114,8 @@ TEST_F(Arguments, TensOfThousandsOfWords) {
 TEST_F(Arguments, OneWordOfAHundredThousandBytes) {
     std::mt19937_64 rng(first_seed());
     std::string big = bytes(rng, 100000);
-    EXPECT_EQ(launch_probe({"before", big, "after"}), (std::vector<std::string>{"before", big, "after"}));
+    EXPECT_EQ(launch_probe({"before", big, "after"}),
+              (std::vector<std::string>{"before", big, "after"}));
 }
 
 }  // namespace

@@ -99,7 +99,9 @@ std::string launcher() {
     return RUN_TEST_LAUNCHER;
 }
 
-std::string probe() { return RUN_TEST_PROBE; }
+std::string probe() {
+    return RUN_TEST_PROBE;
+}
 
 Outcome start(const Start &s) {
     std::vector<char *> argv = pointers(s.argv);
@@ -228,7 +230,8 @@ Report parse(const std::string &out) {
 
 TempDir::TempDir() {
     const char *base = getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/run-test.XXXXXX";
+    std::string tmpl =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/run-test.XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
         fail("mkdtemp");
     }

@@ -56,7 +56,9 @@ protected:
     std::vector<std::string> env_;
 };
 
-std::string not_found(const std::string &word) { return word + ": Command not found\n"; }
+std::string not_found(const std::string &word) {
+    return word + ": Command not found\n";
+}
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
     const std::vector<std::vector<std::string>> cases = {
@@ -208,10 +210,10 @@ TEST_F(Launcher, ResetsSigintAndSigquitAndNoOtherSignal) {
     s.ignore = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
     Outcome o = harness::start(s);
     ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-    EXPECT_EQ(parse(o.out).actions, (std::map<int, std::string>{{SIGHUP, "ignore"},
-                                                                {SIGTERM, "ignore"},
-                                                                {SIGUSR1, "ignore"},
-                                                                {SIGPIPE, "ignore"}}));
+    EXPECT_EQ(
+        parse(o.out).actions,
+        (std::map<int, std::string>{
+            {SIGHUP, "ignore"}, {SIGTERM, "ignore"}, {SIGUSR1, "ignore"}, {SIGPIPE, "ignore"}}));
 }
 
 TEST_F(Launcher, AnIgnoringCallersCommandDiesOfTheSignal) {

@@ -46,7 +46,9 @@ wait "$pid"
 echo "status $?" >&3
 )";
 
-void PrintTo(const Shell &shell, std::ostream *os) { *os << shell.name; }
+void PrintTo(const Shell &shell, std::ostream *os) {
+    *os << shell.name;
+}
 
 std::string find_on_path(const std::string &name) {
     const char *path = getenv("PATH");
@@ -123,23 +125,24 @@ TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
     EXPECT_EQ(bare_status, status_line(shell, SIGTERM));
 
     auto [status, r] = job(path, {harness::launcher(), harness::probe()});
-    EXPECT_EQ(r.actions.count(sig), 0U) << "the job started with signal " << sig << " not at its default";
+    EXPECT_EQ(r.actions.count(sig), 0U)
+        << "the job started with signal " << sig << " not at its default";
     EXPECT_EQ(status, status_line(shell, sig));
 }
 
 const Shell kShells[] = {
-    {"dash", "dash", nullptr, 128},
-    {"bash", "bash", nullptr, 128},
-    {"busybox sh", "busybox", "sh", 128},
-    {"mksh", "mksh", nullptr, 128},
+    {"dash", "dash", nullptr, 128},       {"bash", "bash", nullptr, 128},
+    {"busybox sh", "busybox", "sh", 128}, {"mksh", "mksh", nullptr, 128},
     {"yash", "yash", nullptr, 384},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Shells, ShellCaller, ::testing::Combine(::testing::ValuesIn(kShells), ::testing::Values(SIGINT, SIGQUIT)),
-    [](const ::testing::TestParamInfo<ShellCaller::ParamType> &param) {
-        std::string name = std::get<0>(param.param).program;
-        return name + (std::get<1>(param.param) == SIGINT ? "_SIGINT" : "_SIGQUIT");
-    });
+INSTANTIATE_TEST_SUITE_P(Shells, ShellCaller,
+                         ::testing::Combine(::testing::ValuesIn(kShells),
+                                            ::testing::Values(SIGINT, SIGQUIT)),
+                         [](const ::testing::TestParamInfo<ShellCaller::ParamType> &param) {
+                             std::string name = std::get<0>(param.param).program;
+                             return name +
+                                    (std::get<1>(param.param) == SIGINT ? "_SIGINT" : "_SIGQUIT");
+                         });
 
 }  // namespace
