@@ -121,7 +121,7 @@ std::optional<double> instructions(const Subject &s, int repeat) {
 // One start an iteration, timed by Google Benchmark.
 void time_starts(benchmark::State &state, const std::vector<std::string> &words) {
     std::vector<char *> argv = pointers(words);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         if (!start(argv)) {
             state.SkipWithError("the start did not exit 0");
             break;
