@@ -22,13 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "exec_vector.hpp"
 
 // POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
 extern char **environ;  // NOLINT(readability-redundant-declaration)
@@ -41,15 +42,6 @@ struct Subject {
     std::string name;
     std::vector<std::string> argv;
 };
-
-std::vector<char *> pointers(const std::vector<std::string> &words) {
-    std::vector<char *> v;
-    v.reserve(words.size() + 1);
-    std::transform(words.begin(), words.end(), std::back_inserter(v),
-                   [](const std::string &w) { return const_cast<char *>(w.c_str()); });
-    v.push_back(nullptr);
-    return v;
-}
 
 // Starts argv with stdout and stderr sent to /dev/null (or stderr to the
 // given descriptor) and waits; true when it exits 0.
@@ -98,7 +90,7 @@ std::optional<double> instructions(const Subject &s, int repeat) {
     std::vector<std::string> words = {
         "perf", "stat", "-x,", "-e", "instructions:u", "-r", std::to_string(repeat), "--"};
     words.insert(words.end(), s.argv.begin(), s.argv.end());
-    std::vector<char *> argv = pointers(words);
+    std::vector<char *> argv = exec_vector(words);
     std::FILE *out = std::tmpfile();
     if (out == nullptr || !start(argv, fileno(out))) {
         if (out != nullptr) {
@@ -120,7 +112,7 @@ std::optional<double> instructions(const Subject &s, int repeat) {
 
 // One start an iteration, timed by Google Benchmark.
 void time_starts(benchmark::State &state, const std::vector<std::string> &words) {
-    std::vector<char *> argv = pointers(words);
+    std::vector<char *> argv = exec_vector(words);
     while (state.KeepRunning()) {
         if (!start(argv)) {
             state.SkipWithError("the start did not exit 0");

@@ -73,32 +73,36 @@ protected:
     harness::TempDir empty_;  // the only directory on PATH
 };
 
-TEST_F(Arguments, RandomWordsReachTheCommandUnchangedAndInOrder) {
+// Runs one case for each seed from the first on, until a case fails.
+template <typename Case>
+void for_each_seed(Case one_case) {
     const std::uint64_t seed = first_seed();
-    for (int i = 0; i < kCases; ++i) {
+    for (int i = 0; i < kCases && !::testing::Test::HasFailure(); ++i) {
         const std::uint64_t case_seed = seed + static_cast<std::uint64_t>(i);
         SCOPED_TRACE("replay with RUN_TEST_SEED=" + std::to_string(case_seed));
         std::mt19937_64 rng(case_seed);
+        one_case(rng);
+    }
+}
+
+TEST_F(Arguments, RandomWordsReachTheCommandUnchangedAndInOrder) {
+    for_each_seed([this](std::mt19937_64 &rng) {
         std::vector<std::string> args(std::uniform_int_distribution<std::size_t>(0, 40)(rng));
         for (std::string &a : args) {
             a = word(rng);
         }
-        ASSERT_EQ(launch_probe(args), args);
-    }
+        EXPECT_EQ(launch_probe(args), args);
+    });
 }
 
 TEST_F(Arguments, ARandomWordThatNamesNothingIsPrintedAsItStands) {
-    const std::uint64_t seed = first_seed();
-    for (int i = 0; i < kCases; ++i) {
-        const std::uint64_t case_seed = seed + static_cast<std::uint64_t>(i);
-        SCOPED_TRACE("replay with RUN_TEST_SEED=" + std::to_string(case_seed));
-        std::mt19937_64 rng(case_seed);
+    for_each_seed([this](std::mt19937_64 &rng) {
         std::vector<std::string> words = {word(rng), word(rng), word(rng)};
         Outcome o = harness::start(through(words));
-        ASSERT_EQ(describe(o.status), "exit 127");
-        ASSERT_EQ(o.out, "");
-        ASSERT_EQ(o.err, words[0] + ": Command not found\n");
-    }
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, words[0] + ": Command not found\n");
+    });
 }
 
 TEST_F(Arguments, TensOfThousandsOfWords) {

@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include "exec_vector.hpp"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -13,9 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,15 +25,6 @@ namespace {
 
 [[noreturn]] void fail(const std::string &what) {
     throw std::runtime_error(what + ": " + strerror(errno));
-}
-
-std::vector<char *> pointers(const std::vector<std::string> &words) {
-    std::vector<char *> v;
-    v.reserve(words.size() + 1);
-    std::transform(words.begin(), words.end(), std::back_inserter(v),
-                   [](const std::string &w) { return const_cast<char *>(w.c_str()); });
-    v.push_back(nullptr);
-    return v;
 }
 
 std::string unhex(const std::string &hex) {
@@ -104,8 +95,8 @@ std::string probe() {
 }
 
 Outcome start(const Start &s) {
-    std::vector<char *> argv = pointers(s.argv);
-    std::vector<char *> envp = pointers(s.env);
+    std::vector<char *> argv = exec_vector(s.argv);
+    std::vector<char *> envp = exec_vector(s.env);
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {

@@ -263,6 +263,18 @@ TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
         EXPECT_EQ(o.out, c.file + "|one|two words||");
         EXPECT_EQ(o.err, "");
     }
+
+    // The shell's argument vector is one entry longer than the command's:
+    // a long one goes through whole.
+    std::vector<std::string> words = {"script"};
+    std::string expected = bin_ + "/script|";
+    for (int i = 0; i < 20000; ++i) {
+        words.push_back(std::to_string(i));
+        expected += words.back() + "|";
+    }
+    Outcome o = harness::start(through(words));
+    EXPECT_EQ(describe(o.status), "exit 7");
+    EXPECT_EQ(o.out, expected);
 }
 
 }  // namespace

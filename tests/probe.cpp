@@ -19,9 +19,11 @@
 // that signal's action first) and, if it is still alive, say "survived";
 // PROBE_EXIT=N makes it exit with status N. Otherwise it exits 0.
 //
-// PROBE_READY=FILE makes it, after the report, write "ready" to FILE (a
-// FIFO that a waiting caller reads) and then wait for a signal, for ten
-// seconds at the most, so that a caller can signal it once it runs.
+// PROBE_READY=FILE makes it, after the report, catch SIGUSR1, write "ready"
+// to FILE (a FIFO that a waiting caller reads) and wait for a signal, ten
+// seconds at the most. A caller then sends the signal under test and
+// SIGUSR1: if the first one does not end the probe, SIGUSR1 wakes it, and it
+// says "survived" and goes on as above.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -82,6 +84,17 @@ int main(int argc, char *argv[]) {
     (void)fflush(stdout);
 
     if (const char *ready = getenv("PROBE_READY")) {
+        struct sigaction wake {};
+        wake.sa_handler = [](int) {};
+        (void)sigaction(SIGUSR1, &wake, nullptr);
+        // SIGUSR1 stays blocked until sigsuspend, so that one sent as soon
+        // as the caller reads "ready" is not lost before the probe waits.
+        sigset_t usr1;
+        sigset_t waiting;
+        (void)sigemptyset(&usr1);
+        (void)sigaddset(&usr1, SIGUSR1);
+        (void)sigprocmask(SIG_BLOCK, &usr1, &waiting);
+        (void)sigdelset(&waiting, SIGUSR1);
         if (FILE *f = fopen(ready, "w")) {
             (void)fputs("ready\n", f);
             (void)fclose(f);
@@ -89,7 +102,9 @@ int main(int argc, char *argv[]) {
         // The bound: a probe that nobody signals ends all the same, by the
         // default action of SIGALRM.
         (void)alarm(10);
-        (void)pause();
+        (void)sigsuspend(&waiting);
+        (void)puts("survived");
+        (void)fflush(stdout);
     }
     if (const char *kill = getenv("PROBE_KILL")) {
         (void)raise(static_cast<int>(strtol(kill, nullptr, 10)));

@@ -29,9 +29,12 @@ struct Shell {
 };
 
 // The job runs in the background with its report sent to a file; once it
-// says it is ready, it gets the signal under test and then SIGTERM, which
-// it does not ignore, so that it ends whichever of the two kills it. The
-// shell then tells how the job ended, as it reports it.
+// says it is ready, it gets the signal under test and then SIGUSR1, which
+// the probe catches to end when the first signal has not ended it. (Linux
+// delivers the lower-numbered of two pending signals first, so SIGUSR1 never
+// overtakes SIGINT or SIGQUIT; a second fatal signal such as SIGTERM could
+// overtake SIGQUIT, whose core dump action is taken later.) The shell then
+// tells how the job ended, as it reports it.
 //
 // The job itself has no redirection: yash runs a redirected background
 // command in a subshell of its own, and $! would name the subshell.
@@ -41,7 +44,7 @@ exec 3>&1 >"$REPORT"
 pid=$!
 read ready < "$READY"
 kill -"$SIG" "$pid"
-kill -TERM "$pid" 2>/dev/null
+kill -USR1 "$pid" 2>/dev/null
 wait "$pid"
 echo "status $?" >&3
 )";
@@ -115,18 +118,19 @@ TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
         GTEST_SKIP() << shell.name << " is not installed";
     }
 
-    // The control: started bare, the job ignores the signal and only
-    // SIGTERM ends it.
+    // The control: started bare, the job ignores the signal and outlives it.
     auto [bare_status, bare] = job(path, {harness::probe()});
     if (bare.actions[sig] != "ignore") {
         GTEST_SKIP() << shell.name << " does not start background jobs with signal " << sig
                      << " ignored, so there is nothing for the launcher to mend";
     }
-    EXPECT_EQ(bare_status, status_line(shell, SIGTERM));
+    EXPECT_TRUE(bare.survived);
+    EXPECT_EQ(bare_status, "status 0");
 
     auto [status, r] = job(path, {harness::launcher(), harness::probe()});
     EXPECT_EQ(r.actions.count(sig), 0U)
         << "the job started with signal " << sig << " not at its default";
+    EXPECT_FALSE(r.survived);
     EXPECT_EQ(status, status_line(shell, sig));
 }
 
