@@ -1,13 +1,12 @@
 // run: start a command with SIGINT and SIGQUIT at their default action.
 //
-// An exec keeps a signal that is set to be ignored ignored, and a
-// non-interactive shell starts every background job with SIGINT and SIGQUIT
-// ignored; the job cannot undo that itself. run puts the two signals back to
-// their default action and then execs the command in its own place, so the
-// command keeps run's pid, parent, descriptors, working directory and
-// environment, and its exit status (or the signal that kills it) is what the
-// caller sees. run writes something of its own only when the command cannot
-// be started.
+// A signal that is ignored stays ignored across exec, and a non-interactive
+// shell starts every background job with SIGINT and SIGQUIT ignored, which
+// the job cannot undo by itself. run puts the two signals back to their
+// default action and then execs the command in its own place, so the command
+// keeps run's pid, parent, descriptors, working directory and environment,
+// and its exit status (or the signal that kills it) is what the caller sees.
+// run writes something of its own only when the command cannot be started.
 
 #include <signal.h>
 #include <stdio.h>
