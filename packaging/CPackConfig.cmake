@@ -1,7 +1,4 @@
 # A .deb and a .tar.gz of what `cmake --install` puts under /usr.
-set(RUN_PACKAGE_MAINTAINER "The run developers <maintainers@run.invalid>" CACHE STRING
-    "The Maintainer field of the Debian package")
-
 set(CPACK_PACKAGE_NAME run)
 set(CPACK_PACKAGE_VENDOR "The run developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
