@@ -52,12 +52,7 @@ std::string word(std::mt19937_64 &rng) {
 class Arguments : public ::testing::Test {
 protected:
     Start through(const std::vector<std::string> &words) const {
-        Start s;
-        s.program = harness::launcher();
-        s.argv = {"run"};
-        s.argv.insert(s.argv.end(), words.begin(), words.end());
-        s.env = {"PATH=" + empty_.path()};
-        return s;
+        return harness::through_launcher(words, {"PATH=" + empty_.path()});
     }
 
     std::vector<std::string> launch_probe(const std::vector<std::string> &args) const {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace harness {
 
@@ -170,6 +171,15 @@ Outcome start(const Start &s) {
         (void)kill(-o.pid, SIGKILL);
     }
     return o;
+}
+
+Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env) {
+    Start s;
+    s.program = launcher();
+    s.argv = {"run"};
+    s.argv.insert(s.argv.end(), words.begin(), words.end());
+    s.env = std::move(env);
+    return s;
 }
 
 std::string describe(int status) {

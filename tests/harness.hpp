@@ -44,6 +44,9 @@ struct Outcome {
 
 Outcome start(const Start &s);
 
+// The launcher, to be started with these words after its own name.
+Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env);
+
 // Readable forms of a wait status, for assertions: "exit 3", "signal 2".
 std::string describe(int status);
 

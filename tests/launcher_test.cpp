@@ -41,11 +41,7 @@ protected:
 
     // The launcher, started with these words after its own name.
     Start through(const std::vector<std::string> &words) const {
-        Start s;
-        s.program = harness::launcher();
-        s.argv = {"run"};
-        s.argv.insert(s.argv.end(), words.begin(), words.end());
-        s.env = env_;
+        Start s = harness::through_launcher(words, env_);
         s.cwd = work_;
         return s;
     }
