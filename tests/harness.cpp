@@ -11,10 +11,17 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -42,12 +49,45 @@ long now_ms() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// Linux only: the files that the case hides are bound to /dev/null in a
+// mount namespace of the child's own, which nobody else sees.
+bool hide(const std::vector<std::string> &files) {
+    if (files.empty()) {
+        return true;
+    }
+#ifdef __linux__
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    return std::all_of(files.begin(), files.end(), [](const std::string &file) {
+        return mount("/dev/null", file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    });
+#else
+    return false;
+#endif
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become(const Start &s, char *const argv[], char *const envp[], int out, int err) {
     (void)dup2(out, STDOUT_FILENO);
-    (void)dup2(err, STDERR_FILENO);
-    int null = open("/dev/null", O_RDONLY);
-    (void)dup2(null, STDIN_FILENO);
+    if (s.broken_stderr) {
+        int broken[2];
+        if (pipe(broken) != 0) {
+            _exit(kCannotSetUp);
+        }
+        (void)dup2(broken[1], STDERR_FILENO);
+        (void)close(broken[0]);
+        (void)close(broken[1]);
+    } else {
+        (void)dup2(err, STDERR_FILENO);
+    }
+    if (s.stdin_fd >= 0) {
+        (void)dup2(s.stdin_fd, STDIN_FILENO);
+    } else {
+        int null = open("/dev/null", O_RDONLY);
+        (void)dup2(null, STDIN_FILENO);
+    }
     // Every descriptor but 0-2 and the one the case keeps is closed, so the
     // command sees only what the case meant it to.
     for (int fd = 3; fd < 64; ++fd) {
@@ -55,9 +95,29 @@ long now_ms() {
             (void)close(fd);
         }
     }
-    // SIGQUIT's default action dumps core.
+    // SIGQUIT's default action dumps core. The hard limit stays, since
+    // only a privileged process may raise it again.
     struct rlimit no_core {};
+    (void)getrlimit(RLIMIT_CORE, &no_core);
+    no_core.rlim_cur = 0;
     (void)setrlimit(RLIMIT_CORE, &no_core);
+    for (const auto &[resource, limit] : s.limits) {
+        if (setrlimit(resource, &limit) != 0) {
+            _exit(kCannotSetUp);
+        }
+    }
+    if (s.umask >= 0) {
+        (void)umask(static_cast<mode_t>(s.umask));
+    }
+    if (s.nice != 0) {
+        errno = 0;
+        if (nice(s.nice) == -1 && errno != 0) {
+            _exit(kCannotSetUp);
+        }
+    }
+    if (!hide(s.hide)) {
+        _exit(kCannotSetUp);
+    }
     // The test runner's own actions are not inherited as such: start from
     // the defaults, then set what the case asks for.
     for (int sig = 1; sig < 32; ++sig) {
@@ -82,13 +142,33 @@ long now_ms() {
     _exit(201);
 }
 
+std::string limit_word(rlim_t value) {
+    return value == RLIM_INFINITY ? "inf" : std::to_string(value);
+}
+
 }  // namespace
 
 std::string launcher() {
-    if (const char *path = getenv("RUN_LAUNCHER"); path != nullptr && *path != '\0') {
-        return path;
-    }
-    return RUN_TEST_LAUNCHER;
+    // Resolved once, before any case changes directory: the child of a case
+    // runs in a directory of its own.
+    static const std::string path = [] {
+        const char *given = getenv("RUN_LAUNCHER");
+        std::string p = given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER;
+        if (p[0] != '/') {
+            char cwd[4096];
+            if (getcwd(cwd, sizeof cwd) == nullptr) {
+                fail("getcwd");
+            }
+            p = std::string(cwd) + "/" + p;
+        }
+        return p;
+    }();
+    return path;
+}
+
+std::string launcher_libc() {
+    const char *given = getenv("RUN_LAUNCHER_LIBC");
+    return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER_LIBC;
 }
 
 std::string probe() {
@@ -104,6 +184,8 @@ Outcome start(const Start &s) {
         fail("pipe");
     }
     Outcome o;
+    o.out_identity = identity(out[1]);
+    o.err_identity = identity(err[1]);
     o.pid = fork();
     if (o.pid < 0) {
         fail("fork");
@@ -182,6 +264,10 @@ Start through_launcher(const std::vector<std::string> &words, std::vector<std::s
     return s;
 }
 
+std::string describe(const rlimit &limit) {
+    return limit_word(limit.rlim_cur) + " " + limit_word(limit.rlim_max);
+}
+
 std::string describe(int status) {
     if (WIFEXITED(status)) {
         return "exit " + std::to_string(WEXITSTATUS(status));
@@ -212,8 +298,20 @@ Report parse(const std::string &out) {
             r.env.push_back(unhex(value));
         } else if (key == "cwd") {
             r.cwd = unhex(value);
+        } else if (key == "pgrp") {
+            r.pgrp = std::stol(value);
+        } else if (key == "sid") {
+            r.sid = std::stol(value);
+        } else if (key == "umask") {
+            r.umask = std::stoi(value, nullptr, 8);
+        } else if (key == "nice") {
+            r.nice = std::stoi(value);
+        } else if (key == "limit") {
+            std::size_t blank = value.find(' ');
+            r.limits[std::stoi(value.substr(0, blank))] = value.substr(blank + 1);
         } else if (key == "fd") {
-            r.fds.insert(std::stoi(value));
+            std::size_t blank = value.find(' ');
+            r.fds[std::stoi(value.substr(0, blank))] = value.substr(blank + 1);
         } else if (key == "sig") {
             std::istringstream v(value);
             int sig = 0;

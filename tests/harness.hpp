@@ -2,6 +2,7 @@
 // reading back what the probe reported.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <map>
@@ -9,13 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "identity.hpp"
+
 namespace harness {
 
 // The launcher under test and the probe, as built (see CMakeLists.txt);
 // RUN_LAUNCHER in the environment overrides the launcher's path, so that
 // the suite can test a build made elsewhere.
+// A relative RUN_LAUNCHER is taken from the directory the tests run in.
 std::string launcher();
 std::string probe();
+
+// The C library of the launcher under test, "glibc" or "musl": the build's
+// own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC from the environment. The
+// two differ where a case tests what execvp itself does.
+std::string launcher_libc();
+
+// The status with which the child ends when it cannot put on a state that a
+// case asks for (Start::hide, where the system has no mount namespaces or we
+// may not make them): the case is skipped, not failed.
+constexpr int kCannotSetUp = 202;
 
 // One process to start: the program is exec'd with exactly this argument
 // vector and environment (an empty vector is an empty vector), after the
@@ -24,11 +38,19 @@ struct Start {
     std::string program;
     std::vector<std::string> argv;
     std::vector<std::string> env;
-    std::vector<int> ignore;  // signals set to SIG_IGN
-    std::vector<int> block;   // signals added to the blocked set
-    std::string cwd;          // empty: the test's own
-    int keep_fd = -1;         // a descriptor left open across the exec
-    int timeout_ms = 10000;   // then the process is killed
+    std::vector<int> ignore;       // signals set to SIG_IGN
+    std::vector<int> block;        // signals added to the blocked set
+    std::string cwd;               // empty: the test's own
+    int keep_fd = -1;              // a descriptor left open across the exec
+    int stdin_fd = -1;             // the standard input; -1: /dev/null
+    bool broken_stderr = false;    // stderr a pipe whose read end is closed
+    int umask = -1;                // the file mode creation mask, or -1: the test's own
+    int nice = 0;                  // added to the nice value
+    std::map<int, rlimit> limits;  // resource limits set (RLIMIT_CORE is 0 unless set)
+    // Linux only: files that the process sees as /dev/null, in a mount
+    // namespace of its own (needs root); see kCannotSetUp.
+    std::vector<std::string> hide;
+    int timeout_ms = 10000;  // then the process is killed
     // In a process group of its own, which is killed once the process has
     // ended: nothing that it started in the background outlives the case.
     bool own_group = false;
@@ -40,12 +62,19 @@ struct Outcome {
     bool timed_out = false;
     std::string out;
     std::string err;
+    // What the process had as its standard output and error, in the form of
+    // identity() (identity.hpp).
+    std::string out_identity;
+    std::string err_identity;
 };
 
 Outcome start(const Start &s);
 
 // The launcher, to be started with these words after its own name.
 Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env);
+
+// A resource limit as the probe reports it: "SOFT HARD", "inf" for none.
+std::string describe(const rlimit &limit);
 
 // Readable forms of a wait status, for assertions: "exit 3", "signal 2".
 std::string describe(int status);
@@ -57,9 +86,14 @@ struct Report {
     std::vector<std::string> args;
     std::vector<std::string> env;
     std::string cwd;
-    std::set<int> fds;
+    long pgrp = -1;
+    long sid = -1;
+    int umask = -1;
+    int nice = 0;
+    std::map<int, std::string> fds;      // each open descriptor: its identity()
     std::map<int, std::string> actions;  // signals not at their default
     std::set<int> blocked;
+    std::map<int, std::string> limits;  // resource: "soft hard"
     bool survived = false;
 };
 

@@ -1,8 +1,14 @@
 // Black-box tests of the launcher: each case starts it as a real process and
 // looks at what the started command received, through the probe.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +57,25 @@ protected:
     std::string work_;
     std::vector<std::string> env_;
 };
+
+// A descriptor that is closed when the case ends, however it ends.
+struct Descriptor {
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            (void)close(fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    const int fd;
+};
+
+std::string octal(int mode) {
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode));
+    return text;
+}
 
 std::string not_found(const std::string &word) {
     return word + ": Command not found\n";
@@ -102,6 +127,17 @@ TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
     }
 }
 
+// Once the exec has failed, nothing is left to inherit the launcher's
+// signal actions, and a standard error that nobody reads any more must not
+// turn the failed start into a death by SIGPIPE.
+TEST_F(Launcher, AFailedStartEnds127EvenWhenStandardErrorIsABrokenPipe) {
+    Start s = through({"no-such-command", "arg"});
+    s.broken_stderr = true;
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 127");
+    EXPECT_EQ(o.out, "");
+}
+
 TEST_F(Launcher, ArgumentsReachTheCommandUnchangedAndInOrder) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -139,21 +175,82 @@ TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
     }
 }
 
+// Everything of the process but SIGINT and SIGQUIT reaches the command as the
+// caller set it up: each row is one attribute, as the caller had it and as
+// the command found it.
 TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
+    // A standard input and a kept descriptor that are files of their own,
+    // at offsets of their own, so that another file at the same number shows.
+    dir_.write("input", "0123456789", 0644);
+    const Descriptor in_file(open((dir_.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor kept_file(
+        open((dir_.path() + "/log").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
+    const int in = in_file.fd;
+    const int kept = kept_file.fd;
+    ASSERT_GE(in, 0);
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(lseek(in, 4, SEEK_SET), 4);
+    ASSERT_EQ(write(kept, "abc", 3), 3);
+
+    // Taken before the start: the command shares these open files with us,
+    // so a change that it made to one would show on our side too.
+    const std::string in_identity = identity(in);
+    const std::string kept_identity = identity(kept);
+
     Start s = through({"probe"});
-    s.keep_fd = pipe_fds[1];
+    s.stdin_fd = in;
+    s.keep_fd = kept;
+    s.umask = 0257;
+    s.nice = 3;
+    rlimit own_core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &own_core), 0);
+    s.limits = {{RLIMIT_NOFILE, {200, 400}},
+                {RLIMIT_CPU, {3000, 3600}},
+                {RLIMIT_FSIZE, {1L << 30, 1L << 31}},
+                {RLIMIT_CORE, {0, own_core.rlim_max}}};
     Outcome o = harness::start(s);
-    (void)close(pipe_fds[0]);
-    (void)close(pipe_fds[1]);
     ASSERT_EQ(describe(o.status), "exit 0") << o.err;
     Report r = parse(o.out);
-    EXPECT_EQ(r.pid, o.pid) << "the command runs in a process of its own";
-    EXPECT_EQ(r.ppid, getpid());
-    EXPECT_EQ(r.env, env_);
-    EXPECT_EQ(r.cwd, work_);
-    EXPECT_EQ(r.fds, (std::set<int>{0, 1, 2, pipe_fds[1]}));
+
+    struct Row {
+        std::string attribute;
+        std::string caller;   // as the caller set it up
+        std::string command;  // as the command found it
+    };
+    std::vector<Row> rows = {
+        {"process ID", std::to_string(o.pid), std::to_string(r.pid)},
+        {"parent", std::to_string(getpid()), std::to_string(r.ppid)},
+        {"process group", std::to_string(getpgrp()), std::to_string(r.pgrp)},
+        {"session", std::to_string(getsid(0)), std::to_string(r.sid)},
+        {"umask", octal(0257), octal(r.umask)},
+        {"nice", std::to_string(std::min(getpriority(PRIO_PROCESS, 0) + 3, 19)),
+         std::to_string(r.nice)},
+        {"environment", ::testing::PrintToString(env_), ::testing::PrintToString(r.env)},
+        {"working directory", work_, r.cwd},
+    };
+    // The limits that the case set, and the others as the test has them.
+    for (int resource : {RLIMIT_CORE, RLIMIT_CPU, RLIMIT_DATA, RLIMIT_FSIZE, RLIMIT_NOFILE,
+                         RLIMIT_STACK, RLIMIT_AS}) {
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(resource, &limit), 0);
+        if (auto set = s.limits.find(resource); set != s.limits.end()) {
+            limit = set->second;
+        }
+        rows.push_back(
+            {"limit " + std::to_string(resource), harness::describe(limit), r.limits[resource]});
+    }
+    const std::map<int, std::string> fds = {
+        {STDIN_FILENO, in_identity},
+        {STDOUT_FILENO, o.out_identity},
+        {STDERR_FILENO, o.err_identity},
+        {kept, kept_identity},
+    };
+    rows.push_back(
+        {"open descriptors", ::testing::PrintToString(fds), ::testing::PrintToString(r.fds)});
+
+    for (const Row &row : rows) {
+        EXPECT_EQ(row.command, row.caller) << row.attribute;
+    }
 }
 
 TEST_F(Launcher, TheCommandsOwnStatusReachesTheCaller) {
@@ -201,15 +298,46 @@ TEST_F(Launcher, ControlWithoutTheLauncherTheIgnoredSignalsStayIgnored) {
     }
 }
 
+// Every signal but SIGKILL and SIGSTOP, whose actions cannot be set.
+std::vector<int> every_signal() {
+    std::vector<int> all;
+    for (int sig = 1; sig < 32; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP) {
+            all.push_back(sig);
+        }
+    }
+    return all;
+}
+
+// In both directions: a signal that the caller left at its default is at
+// its default in the command, and one that it ignored is still ignored,
+// SIGINT and SIGQUIT aside, which are at their default whatever they were.
 TEST_F(Launcher, ResetsSigintAndSigquitAndNoOtherSignal) {
-    Start s = through({"probe"});
-    s.ignore = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE};
-    Outcome o = harness::start(s);
-    ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-    EXPECT_EQ(
-        parse(o.out).actions,
-        (std::map<int, std::string>{
-            {SIGHUP, "ignore"}, {SIGTERM, "ignore"}, {SIGUSR1, "ignore"}, {SIGPIPE, "ignore"}}));
+    struct Case {
+        const char *name;
+        std::vector<int> ignore;
+    };
+    const std::vector<Case> cases = {
+        {"a caller that ignores nothing", {}},
+        {"a caller that ignores every signal", every_signal()},
+        {"a caller that ignores SIGINT alone", {SIGINT}},
+        {"a caller that ignores some", {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE}},
+        {"a caller that ignores others only", {SIGPIPE, SIGCHLD, SIGTSTP}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through({"probe"});
+        s.ignore = c.ignore;
+        Outcome o = harness::start(s);
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        std::map<int, std::string> expected;
+        for (int sig : c.ignore) {
+            if (sig != SIGINT && sig != SIGQUIT) {
+                expected[sig] = "ignore";
+            }
+        }
+        EXPECT_EQ(parse(o.out).actions, expected);
+    }
 }
 
 TEST_F(Launcher, AnIgnoringCallersCommandDiesOfTheSignal) {
@@ -229,6 +357,7 @@ TEST_F(Launcher, TheBlockedSetPassesAsReceived) {
         {},
         {SIGUSR1},
         {SIGINT, SIGQUIT, SIGTERM, SIGUSR2},
+        every_signal(),
     };
     for (const auto &block : cases) {
         SCOPED_TRACE(::testing::PrintToString(block));
@@ -271,6 +400,89 @@ TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
     Outcome o = harness::start(through(words));
     EXPECT_EQ(describe(o.status), "exit 7");
     EXPECT_EQ(o.out, expected);
+}
+
+// A path that begins with a dash reaches the shell as a file, not as its
+// options: from an empty entry of PATH, which names the working directory,
+// or as a relative word with a slash.
+TEST_F(Launcher, TheShellTakesAPathThatBeginsWithADashForAFile) {
+    if (harness::launcher_libc() != "musl") {
+        GTEST_SKIP() << "glibc's own fallback hands the shell such a path as it stands "
+                        "(the man page says so under BUGS)";
+    }
+    dir_.write("work/-c", "printf '%s|' \"$0\" \"$@\"\n", 0755);
+    dir_.mkdir("work/-d");
+    dir_.write("work/-d/s", "printf '%s|' \"$0\" \"$@\"\n", 0755);
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"-c", "echo injected"}, "./-c|echo injected|"},
+        {{"-d/s"}, "./-d/s|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        Start s = through(c.words);
+        s.env[0] = "PATH=:/usr/bin:/bin";
+        Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
+// The kernel accepts an argument vector that fills most of a small stack;
+// the shell's vector, one entry longer, must still be made.
+TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
+    if (harness::launcher_libc() != "musl") {
+        GTEST_SKIP() << "glibc's own fallback copies the vector onto the stack "
+                        "(the man page says so under BUGS)";
+    }
+    std::vector<std::string> words = {"script"};
+    words.resize(10001);
+    Start s = through(words);
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    stack.rlim_cur = rlim_t{128} * 1024;
+    s.limits[RLIMIT_STACK] = stack;
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 7") << o.err;
+    EXPECT_EQ(o.out, bin_ + "/script|" + std::string(10000, '|'));
+}
+
+// Linux-specific fixture (a mount namespace, as root): when the shell itself
+// cannot be started, the search along PATH goes on, as glibc's does.
+TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
+    const std::string first = dir_.mkdir("first");
+    const std::string second = dir_.mkdir("second");
+    dir_.write("first/hello", "echo from the script\n", 0755);
+    dir_.link(harness::probe(), "second/hello");
+    struct Case {
+        const char *name;
+        std::string path;
+        std::vector<std::string> hide;
+        std::string status;
+        std::string out_start;  // the start of what it wrote
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"the shell runs the script", first + ":" + second, {}, "exit 0", "from the script\n", ""},
+        {"no shell: the next directory", first + ":" + second, {"/bin/sh"}, "exit 0", "pid ", ""},
+        {"no shell and no next directory", first, {"/bin/sh"}, "exit 127", "", not_found("hello")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through({"hello"});
+        s.env[0] = "PATH=" + c.path;
+        s.hide = c.hide;
+        Outcome o = harness::start(s);
+        if (WIFEXITED(o.status) && WEXITSTATUS(o.status) == harness::kCannotSetUp) {
+            GTEST_SKIP() << "cannot hide /bin/sh here (needs Linux mount namespaces, as root)";
+        }
+        EXPECT_EQ(describe(o.status), c.status);
+        EXPECT_EQ(o.out.substr(0, c.out_start.size()), c.out_start);
+        EXPECT_EQ(o.err, c.err);
+    }
 }
 
 }  // namespace

@@ -5,15 +5,20 @@
 // set up:
 //
 //   pid N / ppid N          its own process and parent
+//   pgrp N / sid N          its process group and session
+//   umask OCTAL / nice N    its file mode creation mask and nice value
+//   limit R SOFT HARD       resource limit R ("inf" for none)
 //   arg HEX                 each entry of argv, in order, bytes as hex
 //   env HEX                 each entry of environ, in order, bytes as hex
 //   cwd HEX                 the working directory
-//   fd N                    each descriptor from 0 to 63 that is open
+//   fd N IDENTITY           each descriptor from 0 to 63 that is open, and
+//                           which open file it is (identity.hpp)
 //   sig N ignore|catch      each signal whose action is not the default
 //   blocked N               each signal in the blocked set
 //
 // Everything is read with the POSIX calls (sigaction, sigprocmask, fcntl,
-// getcwd), not from /proc, so the report means the same on any POSIX system.
+// fstat, getpgrp, getsid, umask, getpriority, getrlimit, getcwd), not from
+// /proc, so the report means the same on any POSIX system.
 //
 // After the report, PROBE_KILL=N makes it raise signal N (without touching
 // that signal's action first) and, if it is still alive, say "survived";
@@ -25,12 +30,17 @@
 // SIGUSR1: if the first one does not end the probe, SIGUSR1 wakes it, and it
 // says "survived" and goes on as above.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "identity.hpp"
 
 // POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
 extern char **environ;  // NOLINT(readability-redundant-declaration)
@@ -51,10 +61,40 @@ void put_hex(const char *key, const char *value) {
 constexpr int kLastSignal = 31;
 constexpr int kLastFd = 63;
 
+// The resource limits that POSIX defines.
+constexpr int kLimits[] = {RLIMIT_CORE,   RLIMIT_CPU,   RLIMIT_DATA, RLIMIT_FSIZE,
+                           RLIMIT_NOFILE, RLIMIT_STACK, RLIMIT_AS};
+
+void put_limit(rlim_t value) {
+    if (value == RLIM_INFINITY) {
+        (void)fputs(" inf", stdout);
+    } else {
+        (void)printf(" %llu", static_cast<unsigned long long>(value));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
     (void)printf("pid %ld\nppid %ld\n", static_cast<long>(getpid()), static_cast<long>(getppid()));
+    (void)printf("pgrp %ld\nsid %ld\n", static_cast<long>(getpgrp()), static_cast<long>(getsid(0)));
+    const mode_t mask = umask(0);
+    (void)umask(mask);
+    (void)printf("umask %o\n", static_cast<unsigned>(mask));
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) {
+        (void)printf("nice %d\n", niceness);
+    }
+    for (int resource : kLimits) {
+        struct rlimit limit {};
+        if (getrlimit(resource, &limit) == 0) {
+            (void)printf("limit %d", resource);
+            put_limit(limit.rlim_cur);
+            put_limit(limit.rlim_max);
+            (void)fputc('\n', stdout);
+        }
+    }
     for (int i = 0; i < argc; ++i) {
         put_hex("arg", argv[i]);
     }
@@ -67,7 +107,7 @@ int main(int argc, char *argv[]) {
     }
     for (int fd = 0; fd <= kLastFd; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) {
-            (void)printf("fd %d\n", fd);
+            (void)printf("fd %d %s\n", fd, identity(fd).c_str());
         }
     }
     sigset_t blocked;

@@ -8,9 +8,10 @@
 // keeps its own search along PATH and each file that it tries gets the
 // fallback.
 
-#include <alloca.h>
 #include <errno.h>
 #include <stddef.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // The names are the linker's: with --wrap=execve, a call of execve reaches
@@ -32,19 +33,34 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
         ++argc;
     }
     // The shell's vector is the command's with the file put in after entry
-    // 0, and the null: at most argc + 3 pointers. The kernel accepted argv,
-    // pointers included, within a quarter of the stack limit, so the copy
-    // fits on the stack, and nothing is allocated on the way to the exec.
-    // alloca rather than malloc: it cannot fail for want of heap and leaves
-    // nothing to free if the exec fails; its size is bounded as above.
-    // cppcheck-suppress allocaCalled
-    char **sh_argv = static_cast<char **>(alloca((argc + 3) * sizeof(char *)));
+    // 0, and the null: at most argc + 3 pointers. It goes in pages of its
+    // own, not on the stack: the kernel accepts a vector that fills most of
+    // a small stack, and a copy there would overflow it. A path that begins
+    // with a dash is handed over as "./path", which the shell cannot take
+    // for an option (an empty entry of PATH makes "-c" the path of "-c").
+    const size_t path_len = strlen(path);
+    const size_t pointers = (argc + 3) * sizeof(char *);
+    const size_t size = pointers + path_len + 3;
+    // An anonymous map takes no file; -1 is what portable code passes.
+    // cppcheck-suppress invalidFunctionArg
+    void *pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+        return -1;  // errno is mmap's: the start fails, and the search ends
+    }
+    char **sh_argv = static_cast<char **>(pages);
+    char *file = static_cast<char *>(pages) + pointers;
+    char *at = file;
+    if (path[0] == '-') {
+        *at++ = '.';
+        *at++ = '/';
+    }
+    memcpy(at, path, path_len + 1);
     // Entry 0 is the shell's own name, as glibc has it, and not the command
     // word: a word that begins with a dash would make the shell a login
     // shell, which reads the profile files first.
     const char *sh_path = "/bin/sh";
     sh_argv[0] = const_cast<char *>(sh_path);
-    sh_argv[1] = const_cast<char *>(path);
+    sh_argv[1] = file;
     for (size_t i = 1; i <= argc; ++i) {
         sh_argv[i + 1] = argv[i];
     }
@@ -52,8 +68,11 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
         sh_argv[2] = nullptr;
     }
     (void)__real_execve(sh_path, sh_argv, envp);
-    // The shell did not start either; the caller sees why the file did not,
-    // so that musl's search goes on or ends as it would have.
-    errno = ENOEXEC;
+    // The shell did not start. Its error is the one the search goes by, as
+    // in glibc: a shell that is missing or may not be run (ENOENT, EACCES)
+    // lets the search go on to the next directory of PATH.
+    const int shell_errno = errno;
+    (void)munmap(pages, size);
+    errno = shell_errno;
     return -1;
 }
