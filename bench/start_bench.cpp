@@ -1,27 +1,29 @@
 // start_bench: what it costs to start a trivial program through the
-// launcher, against starting it directly and through GNU env.
+// launcher, against starting it directly, through the floor (the least that
+// a launcher can be: bench/floor.cpp), and through GNU env.
 //
-//   start_bench [benchmark flags] [--starts=N] [--rounds=N] NAME=LAUNCHER...
+//   start_bench [benchmark flags] [--starts=N] [--rounds=N] [--stepcount=PATH] NAME=LAUNCHER...
 //
-// Each start runs /bin/true: directly, through each LAUNCHER given, and
-// through "env --default-signal=INT,QUIT". Google Benchmark times N single
-// starts of each (1000 by default), the starts of all of them interleaved at
-// random, and reports the median; then perf stat, where the machine lets it count, counts the
-// user-space instructions of the started process tree (the launcher and
-// /bin/true), in N rounds (10 by default) of 20 starts that take every
-// subject in turn. Both are printed
-// beside their ratio to the direct start, and the instructions also as what
-// each adds to it.
+// Each start runs /bin/true: directly, through each LAUNCHER given (floor=
+// among them, where it was built), and through "env --default-signal=INT,QUIT".
+// Google Benchmark times N single starts of each (1000 by default), the
+// starts of all of them interleaved at random, and reports the median; the
+// page faults of each start come from wait4's resource usage (median).
+// stepcount (PATH) then counts the user-space instructions of one start of
+// each, N rounds (3 by default), by single-stepping it: those of the whole
+// start, and those before the exec of /bin/true, which are the launcher's
+// own. Each figure is printed beside its ratio to the direct start and to
+// the floor.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,33 +45,88 @@ struct Subject {
     std::vector<std::string> argv;
 };
 
-// Starts argv with stdout and stderr sent to /dev/null (or stderr to the
-// given descriptor) and waits; true when it exits 0.
-bool start(std::vector<char *> &argv, int err_fd = -1) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (err_fd >= 0) {
-        posix_spawn_file_actions_adddup2(&fa, err_fd, STDERR_FILENO);
-    }
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+struct Options {
+    int starts = 1000;
+    int rounds = 3;
+    std::string stepcount = "stepcount";
+    std::vector<Subject> subjects;
+};
+
+// What one subject measured: single starts, and stepcount's rounds.
+struct Figures {
+    std::vector<double> faults;
+    std::vector<double> before_exec;
+    std::vector<double> total;
+};
 
 double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
     std::sort(v.begin(), v.end());
     std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Keeps the median that Google Benchmark computed for each subject, and
-// shows the aggregates as the console reporter does.
+// Starts argv with stdout sent to the given descriptor (or /dev/null) and
+// waits; the page faults of the start, or nothing when it did not exit 0.
+std::optional<long> start(std::vector<char *> &argv, int out_fd = -1) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&fa, out_fd, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    rusage usage{};
+    if (rc != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// One start an iteration, timed by Google Benchmark.
+void time_starts(benchmark::State &state, const Subject &s, Figures *figures) {
+    std::vector<char *> argv = exec_vector(s.argv);
+    while (state.KeepRunning()) {
+        std::optional<long> faults = start(argv);
+        if (!faults) {
+            state.SkipWithError("the start did not exit 0");
+            break;
+        }
+        figures->faults.push_back(static_cast<double>(*faults));
+    }
+}
+
+// One start of s, stepped by stepcount: appends its two counts.
+bool count_steps(const std::string &stepcount, const Subject &s, Figures *figures) {
+    std::vector<std::string> words = {stepcount};
+    words.insert(words.end(), s.argv.begin(), s.argv.end());
+    std::vector<char *> argv = exec_vector(words);
+    std::FILE *out = std::tmpfile();
+    bool ok = out != nullptr && start(argv, fileno(out));
+    unsigned long long before = 0;
+    unsigned long long total = 0;
+    if (ok) {
+        std::rewind(out);
+        ok = std::fscanf(out, "before-exec %llu total %llu", &before, &total) == 2;
+    }
+    if (out != nullptr) {
+        (void)std::fclose(out);
+    }
+    if (ok) {
+        figures->before_exec.push_back(static_cast<double>(before));
+        figures->total.push_back(static_cast<double>(total));
+    }
+    return ok;
+}
+
+// The median that Google Benchmark computed for each subject, in µs.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
@@ -81,42 +138,79 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> medians;  // microseconds
+    std::map<std::string, double> medians;
 };
 
-// User-space instructions per start, averaged by perf over `repeat` starts;
-// nothing where perf is missing or cannot count them here.
-std::optional<double> instructions(const Subject &s, int repeat) {
-    std::vector<std::string> words = {
-        "perf", "stat", "-x,", "-e", "instructions:u", "-r", std::to_string(repeat), "--"};
-    words.insert(words.end(), s.argv.begin(), s.argv.end());
-    std::vector<char *> argv = exec_vector(words);
-    std::FILE *out = std::tmpfile();
-    if (out == nullptr || !start(argv, fileno(out))) {
-        if (out != nullptr) {
-            (void)std::fclose(out);
-        }
-        return std::nullopt;
-    }
-    std::rewind(out);
-    char line[512];
-    std::optional<double> count;
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        if (std::strstr(line, "instructions") != nullptr && line[0] >= '0' && line[0] <= '9') {
-            count = std::strtod(line, nullptr);
-        }
-    }
-    (void)std::fclose(out);
-    return count;
+int number(const std::string &arg, std::size_t prefix) {
+    return std::max(1, static_cast<int>(std::strtol(arg.c_str() + prefix, nullptr, 10)));
 }
 
-// One start an iteration, timed by Google Benchmark.
-void time_starts(benchmark::State &state, const std::vector<std::string> &words) {
-    std::vector<char *> argv = exec_vector(words);
-    while (state.KeepRunning()) {
-        if (!start(argv)) {
-            state.SkipWithError("the start did not exit 0");
-            break;
+// The flags that are ours; Google Benchmark has taken its own already.
+std::optional<Options> parse(const std::vector<char *> &args) {
+    Options o;
+    o.subjects.push_back({"direct", {kTrue}});
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string a = args[i];
+        if (a.rfind("--starts=", 0) == 0) {
+            o.starts = number(a, 9);
+        } else if (a.rfind("--rounds=", 0) == 0) {
+            o.rounds = number(a, 9);
+        } else if (a.rfind("--stepcount=", 0) == 0) {
+            o.stepcount = a.substr(12);
+        } else if (std::size_t eq = a.find('='); eq != std::string::npos && a[0] != '-') {
+            o.subjects.push_back({a.substr(0, eq), {a.substr(eq + 1), kTrue}});
+        } else {
+            (void)std::fprintf(stderr, "start_bench: not NAME=LAUNCHER: %s\n", a.c_str());
+            return std::nullopt;
+        }
+    }
+    o.subjects.push_back({"env", {"env", "--default-signal=INT,QUIT", kTrue}});
+    return o;
+}
+
+// "  1.23" as a ratio to the base, or "     -" where there is no base.
+std::string ratio(double value, std::optional<double> base) {
+    char text[32];
+    if (!base || *base == 0) {
+        (void)std::snprintf(text, sizeof text, "%7s", "-");
+    } else {
+        (void)std::snprintf(text, sizeof text, "%7.2f", value / *base);
+    }
+    return text;
+}
+
+void print_table(const Options &o, const std::map<std::string, double> &wall,
+                 const std::map<std::string, Figures> &figures) {
+    auto base = [&](const char *name, auto figure) -> std::optional<double> {
+        if (figures.count(name) == 0) {
+            return std::nullopt;
+        }
+        return figure(name);
+    };
+    auto wall_of = [&](const std::string &n) { return wall.at(n); };
+    auto total_of = [&](const std::string &n) { return median(figures.at(n).total); };
+    auto faults_of = [&](const std::string &n) { return median(figures.at(n).faults); };
+    const std::optional<double> floor_faults = base("floor", faults_of);
+
+    std::printf("\nPer start of %s. wall: median of %d single starts; instructions: user space, "
+                "median of %d rounds; faults: page faults, median\n\n",
+                kTrue, o.starts, o.rounds);
+    std::printf("%-8s %9s %7s %7s %12s %7s %7s %12s %7s %7s\n", "subject", "wall us", "x dir",
+                "x floor", "instructions", "x dir", "x floor", "before exec", "faults", "+floor");
+    for (const Subject &s : o.subjects) {
+        const double w = wall_of(s.name);
+        const double t = total_of(s.name);
+        const double f = faults_of(s.name);
+        std::printf("%-8s %9.1f %s %s %12.0f %s %s %12.0f %7.0f", s.name.c_str(), w,
+                    ratio(w, base("direct", wall_of)).c_str(),
+                    ratio(w, base("floor", wall_of)).c_str(), t,
+                    ratio(t, base("direct", total_of)).c_str(),
+                    ratio(t, base("floor", total_of)).c_str(),
+                    median(figures.at(s.name).before_exec), f);
+        if (floor_faults) {
+            std::printf(" %+7.0f\n", f - *floor_faults);
+        } else {
+            std::printf(" %7s\n", "-");
         }
     }
 }
@@ -132,33 +226,17 @@ int main(int argc, char **argv) {
     args.insert(args.begin() + 1, interleave);
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
-
-    int rounds = 10;
-    int starts = 1000;
-    std::vector<Subject> subjects = {{"direct", {kTrue}}};
-    for (int i = 1; i < n; ++i) {
-        std::string a = args[static_cast<std::size_t>(i)];
-        if (a.rfind("--rounds=", 0) == 0) {
-            rounds = std::max(1, static_cast<int>(std::strtol(a.c_str() + 9, nullptr, 10)));
-            continue;
-        }
-        if (a.rfind("--starts=", 0) == 0) {
-            starts = std::max(1, static_cast<int>(std::strtol(a.c_str() + 9, nullptr, 10)));
-            continue;
-        }
-        std::size_t eq = a.find('=');
-        if (eq == std::string::npos || a[0] == '-') {
-            (void)std::fprintf(stderr, "start_bench: not NAME=LAUNCHER: %s\n", a.c_str());
-            return 2;
-        }
-        subjects.push_back({a.substr(0, eq), {a.substr(eq + 1), kTrue}});
+    args.resize(static_cast<std::size_t>(n));
+    const std::optional<Options> o = parse(args);
+    if (!o) {
+        return 2;
     }
-    subjects.push_back({"env", {"env", "--default-signal=INT,QUIT", kTrue}});
 
-    for (const Subject &s : subjects) {
-        benchmark::RegisterBenchmark(s.name.c_str(), time_starts, s.argv)
+    std::map<std::string, Figures> figures;
+    for (const Subject &s : o->subjects) {
+        benchmark::RegisterBenchmark(s.name.c_str(), time_starts, s, &figures[s.name])
             ->Iterations(1)
-            ->Repetitions(starts)
+            ->Repetitions(o->starts)
             ->ReportAggregatesOnly(true)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
@@ -167,57 +245,15 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::map<std::string, std::vector<double>> counts;
-    for (int r = 0; r < rounds; ++r) {
-        for (const Subject &s : subjects) {
-            if (std::optional<double> c = instructions(s, 20)) {
-                counts[s.name].push_back(*c);
+    for (int r = 0; r < o->rounds; ++r) {
+        for (const Subject &s : o->subjects) {
+            if (!count_steps(o->stepcount, s, &figures[s.name])) {
+                (void)std::fprintf(stderr, "start_bench: %s could not count %s\n",
+                                   o->stepcount.c_str(), s.name.c_str());
+                return 1;
             }
         }
     }
-
-    std::printf(
-        "\nPer start of %s; wall: median of single starts; instructions: user space, "
-        "median of %d rounds of 20\n\n",
-        kTrue, rounds);
-    std::printf("%-10s %12s %8s %14s %8s %12s\n", "start", "wall us", "x direct", "instructions",
-                "x direct", "added");
-    const double wall0 = reporter.medians["direct"];
-    const bool counted = counts["direct"].size() == static_cast<std::size_t>(rounds);
-    const double ins0 = counted ? median(counts["direct"]) : 0;
-    std::map<std::string, double> added;
-    for (const Subject &s : subjects) {
-        double wall = reporter.medians[s.name];
-        std::printf("%-10s %12.1f %8.2f", s.name.c_str(), wall, wall / wall0);
-        if (counted && counts[s.name].size() == static_cast<std::size_t>(rounds)) {
-            double ins = median(counts[s.name]);
-            added[s.name] = ins - ins0;
-            std::printf(" %14.0f %8.2f %12.0f\n", ins, ins / ins0, ins - ins0);
-        } else {
-            std::printf(" %14s %8s %12s\n", "-", "-", "-");
-        }
-    }
-    if (!counted) {
-        std::printf("\nperf stat could not count user-space instructions here.\n");
-    }
-
-    // The launcher's targets, where this run has what they are about.
-    std::printf("\n");
-    if (added.count("release") != 0 && added.count("env") != 0) {
-        double share = added["release"] / added["env"];
-        std::printf(
-            "release adds %.1f%% of the instructions that env adds (target: at most 40%%): %s\n",
-            100 * share, share <= 0.40 ? "met" : "NOT MET");
-    }
-    if (added.count("musl") != 0) {
-        std::printf("musl adds %.0f instructions (target: at most 5000): %s\n", added["musl"],
-                    added["musl"] <= 5000 ? "met" : "NOT MET");
-    }
-    if (reporter.medians.count("musl") != 0) {
-        double ratio = reporter.medians["musl"] / wall0;
-        std::printf(
-            "musl takes %.2fx the wall time of the direct start (target: at most 1.25x): %s\n",
-            ratio, ratio <= 1.25 ? "met" : "NOT MET");
-    }
+    print_table(*o, reporter.medians, figures);
     return 0;
 }

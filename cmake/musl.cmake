@@ -15,3 +15,16 @@ target_link_options(run PRIVATE -specs=${RUN_MUSL_SPECS} -static)
 # format; compat/musl supplies it under every execve call of the launcher.
 target_sources(run PRIVATE compat/musl/exec_script.cpp)
 target_link_options(run PRIVATE -Wl,--wrap=execve)
+
+# The link that touches the fewest pages, by measurement (bench/run; the
+# figures are in README): one read-only segment for headers, code and
+# constants instead of three (-z noseparate-code, two page faults less a
+# start), and no RELRO (one less). RELRO buys nothing here: it is the
+# dynamic loader that write-protects that segment, and a static musl
+# program without PIE has none, so the segment stayed writable all the same.
+# Section garbage collection was measured too and saved no page.
+target_link_options(run PRIVATE LINKER:-z,noseparate-code LINKER:-z,norelro)
+
+# The C library that is linked in, for the package's Built-Using field.
+get_filename_component(musl_lib_dir ${RUN_MUSL_SPECS} DIRECTORY)
+set(RUN_STATIC_LIBC ${musl_lib_dir}/libc.a)

@@ -17,7 +17,36 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RUN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends on the C library, as dpkg-shlibdeps finds it.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(RUN_STATIC_LIBC)
+    # Linked statically: no Depends, and Built-Using names the source
+    # package of the C library that went into the binary, as Debian has it.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME run)
+    find_program(RUN_DPKG_QUERY dpkg-query)
+    set(RUN_BUILT_USING "")
+    if(RUN_DPKG_QUERY)
+        execute_process(COMMAND ${RUN_DPKG_QUERY} -S ${RUN_STATIC_LIBC}
+            OUTPUT_VARIABLE owner RESULT_VARIABLE owner_status ERROR_QUIET)
+        string(REGEX REPLACE ":.*" "" owner "${owner}")
+        if(owner_status EQUAL 0)
+            execute_process(
+                COMMAND ${RUN_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})" ${owner}
+                OUTPUT_VARIABLE RUN_BUILT_USING OUTPUT_STRIP_TRAILING_WHITESPACE)
+        endif()
+    endif()
+    if(RUN_BUILT_USING)
+        message(STATUS "Built-Using: ${RUN_BUILT_USING}")
+        # CPack has no variable for the field; the .deb gets it once made.
+        configure_file(${CMAKE_CURRENT_LIST_DIR}/built_using.cmake.in built_using.cmake @ONLY)
+        set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/built_using.cmake)
+    else()
+        message(WARNING "no Built-Using field: dpkg-query cannot tell which package holds ${RUN_STATIC_LIBC}")
+    endif()
+else()
+    # Depends on the C library, as dpkg-shlibdeps finds it.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 
 include(CPack)

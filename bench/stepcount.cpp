@@ -1,0 +1,107 @@
+// stepcount: counts the user-space instructions of one start by
+// single-stepping it under ptrace, for machines where perf cannot count.
+//
+//   stepcount PROGRAM [ARG...]
+//
+// Starts PROGRAM with ARGs (found along PATH) with standard output sent to
+// /dev/null, steps it to its end, and prints one line:
+//
+//   before-exec N total M
+//
+// where N is the number of instructions from the start of PROGRAM to its
+// own exec of another program (0 when it execs none: a direct start), and M
+// those of the whole start. A repeated string instruction (rep movs and its
+// kind) stops the stepping at each of its iterations; it is counted once, as
+// the processor counts it. Linux only.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// The instruction pointer of a stopped tracee.
+unsigned long long pc(pid_t pid) {
+    user_regs_struct regs{};
+    (void)ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+#if defined(__x86_64__)
+    return regs.rip;
+#elif defined(__i386__)
+    return static_cast<unsigned long long>(regs.eip);
+#else
+#error "stepcount reads the instruction pointer of x86 only"
+#endif
+}
+
+[[noreturn]] void child(char *argv[]) {
+    (void)ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    const int null = open("/dev/null", O_WRONLY);
+    (void)dup2(null, STDOUT_FILENO);
+    (void)raise(SIGSTOP);
+    (void)execvp(argv[0], argv);
+    _exit(127);
+}
+
+bool is_exec_event(int status) {
+    return WIFSTOPPED(status) && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8));
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc < 2) {
+        (void)std::fprintf(stderr, "usage: stepcount PROGRAM [ARG...]\n");
+        return 2;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        child(argv + 1);
+    }
+    int status = 0;
+    (void)waitpid(pid, &status, 0);  // stopped by its own SIGSTOP
+    (void)ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    (void)ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    (void)waitpid(pid, &status, 0);
+    if (!is_exec_event(status)) {
+        (void)std::fprintf(stderr, "stepcount: %s did not start\n", argv[1]);
+        return 1;
+    }
+
+    unsigned long long steps = 0;
+    unsigned long long before_exec = 0;
+    unsigned long long last_pc = pc(pid);
+    int deliver = 0;
+    while (true) {
+        (void)ptrace(PTRACE_SINGLESTEP, pid, nullptr, deliver);
+        deliver = 0;
+        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) {
+            break;
+        }
+        if (is_exec_event(status)) {
+            // The step that ended in the exec was its syscall instruction;
+            // from here on the instructions are the started program's.
+            ++steps;
+            if (before_exec == 0) {
+                before_exec = steps;
+            }
+            last_pc = pc(pid);
+            continue;
+        }
+        if (WSTOPSIG(status) != SIGTRAP) {
+            deliver = WSTOPSIG(status);  // the tracee's own signal, passed on
+            continue;
+        }
+        const unsigned long long now = pc(pid);
+        if (now != last_pc) {
+            ++steps;
+        }
+        last_pc = now;
+    }
+    std::printf("before-exec %llu total %llu\n", before_exec, steps);
+    return 0;
+}
