@@ -10,10 +10,10 @@
 // starts of all of them interleaved at random, and reports the median; the
 // page faults of each start come from wait4's resource usage (median).
 // stepcount (PATH) then counts the user-space instructions of one start of
-// each, N rounds (3 by default), by single-stepping it: those of the whole
-// start, and those before the exec of /bin/true, which are the launcher's
-// own. Each figure is printed beside its ratio to the direct start and to
-// the floor.
+// each, N rounds (3 by default), by single-stepping it: for a launcher
+// those before its exec of /bin/true, which are its own, and for the direct
+// start those of /bin/true's whole start. Wall time and page faults are
+// printed beside their ratio to the direct start and to the floor.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -110,18 +111,27 @@ bool count_steps(const std::string &stepcount, const Subject &s, Figures *figure
     std::vector<char *> argv = exec_vector(words);
     std::FILE *out = std::tmpfile();
     bool ok = out != nullptr && start(argv, fileno(out));
-    unsigned long long before = 0;
-    unsigned long long total = 0;
+    double before = 0;
+    double total = 0;
+    char line[128];
     if (ok) {
         std::rewind(out);
-        ok = std::fscanf(out, "before-exec %llu total %llu", &before, &total) == 2;
+        // "before-exec N total M"
+        ok = std::fgets(line, sizeof line, out) != nullptr &&
+             std::strncmp(line, "before-exec ", 12) == 0;
+    }
+    if (ok) {
+        char *end = nullptr;
+        before = std::strtod(line + 12, &end);
+        ok = std::strncmp(end, " total ", 7) == 0;
+        total = ok ? std::strtod(end + 7, nullptr) : 0;
     }
     if (out != nullptr) {
         (void)std::fclose(out);
     }
     if (ok) {
-        figures->before_exec.push_back(static_cast<double>(before));
-        figures->total.push_back(static_cast<double>(total));
+        figures->before_exec.push_back(before);
+        figures->total.push_back(total);
     }
     return ok;
 }
@@ -188,30 +198,30 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
         return figure(name);
     };
     auto wall_of = [&](const std::string &n) { return wall.at(n); };
-    auto total_of = [&](const std::string &n) { return median(figures.at(n).total); };
     auto faults_of = [&](const std::string &n) { return median(figures.at(n).faults); };
     const std::optional<double> floor_faults = base("floor", faults_of);
 
-    std::printf("\nPer start of %s. wall: median of %d single starts; instructions: user space, "
-                "median of %d rounds; faults: page faults, median\n\n",
-                kTrue, o.starts, o.rounds);
-    std::printf("%-8s %9s %7s %7s %12s %7s %7s %12s %7s %7s\n", "subject", "wall us", "x dir",
-                "x floor", "instructions", "x dir", "x floor", "before exec", "faults", "+floor");
+    std::printf(
+        "\nPer start of %s. wall: median of %d single starts; faults: page faults, "
+        "median; before exec: user-space instructions before the exec of %s, median "
+        "of %d rounds. %s alone runs %.0f.\n\n",
+        kTrue, o.starts, kTrue, o.rounds, kTrue, median(figures.at("direct").total));
+    std::printf("%-8s %9s %7s %7s %7s %7s %7s %7s %12s\n", "subject", "wall us", "x dir", "x floor",
+                "faults", "x dir", "x floor", "+floor", "before exec");
     for (const Subject &s : o.subjects) {
         const double w = wall_of(s.name);
-        const double t = total_of(s.name);
         const double f = faults_of(s.name);
-        std::printf("%-8s %9.1f %s %s %12.0f %s %s %12.0f %7.0f", s.name.c_str(), w,
+        std::printf("%-8s %9.1f %s %s %7.0f %s %s", s.name.c_str(), w,
                     ratio(w, base("direct", wall_of)).c_str(),
-                    ratio(w, base("floor", wall_of)).c_str(), t,
-                    ratio(t, base("direct", total_of)).c_str(),
-                    ratio(t, base("floor", total_of)).c_str(),
-                    median(figures.at(s.name).before_exec), f);
+                    ratio(w, base("floor", wall_of)).c_str(), f,
+                    ratio(f, base("direct", faults_of)).c_str(),
+                    ratio(f, base("floor", faults_of)).c_str());
         if (floor_faults) {
-            std::printf(" %+7.0f\n", f - *floor_faults);
+            std::printf(" %+7.0f", f - *floor_faults);
         } else {
-            std::printf(" %7s\n", "-");
+            std::printf(" %7s", "-");
         }
+        std::printf(" %12.0f\n", median(figures.at(s.name).before_exec));
     }
 }
 

@@ -4,17 +4,21 @@
 //   stepcount PROGRAM [ARG...]
 //
 // Starts PROGRAM with ARGs (found along PATH) with standard output sent to
-// /dev/null, steps it to its end, and prints one line:
+// /dev/null and steps it until it execs another program, or to its end if
+// it execs none; then it lets it run on, waits, and prints one line:
 //
 //   before-exec N total M
 //
 // where N is the number of instructions from the start of PROGRAM to its
-// own exec of another program (0 when it execs none: a direct start), and M
-// those of the whole start. A repeated string instruction (rep movs and its
-// kind) stops the stepping at each of its iterations; it is counted once, as
-// the processor counts it. Linux only.
+// exec of another program, and M is the number of all that were stepped:
+// the same as N for a launcher, and the whole start for a program that
+// execs none (N is 0 then). Stepping costs tens of microseconds an
+// instruction, so the program that a launcher starts is not stepped. A repeated string instruction
+// (rep movs and its kind) stops the stepping at each of its iterations; it is counted once, as the
+// processor counts it. Linux only.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/user.h>
@@ -42,7 +46,9 @@ unsigned long long pc(pid_t pid) {
     (void)ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     const int null = open("/dev/null", O_WRONLY);
     (void)dup2(null, STDOUT_FILENO);
-    (void)raise(SIGSTOP);
+    (void)raise(SIGSTOP);  // the tracer sets its options meanwhile
+    // cppcheck takes raise for a function that never returns.
+    // cppcheck-suppress unreachableCode
     (void)execvp(argv[0], argv);
     _exit(127);
 }
@@ -58,6 +64,13 @@ int main(int argc, char *argv[]) {
         (void)std::fprintf(stderr, "usage: stepcount PROGRAM [ARG...]\n");
         return 2;
     }
+    // Tracer and tracee on one processor: each step is a hand-over between
+    // the two, three times as fast when no other processor must be woken.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<unsigned>(sched_getcpu()), &one);
+    (void)sched_setaffinity(0, sizeof one, &one);
+
     const pid_t pid = fork();
     if (pid == 0) {
         child(argv + 1);
@@ -86,11 +99,10 @@ int main(int argc, char *argv[]) {
             // The step that ended in the exec was its syscall instruction;
             // from here on the instructions are the started program's.
             ++steps;
-            if (before_exec == 0) {
-                before_exec = steps;
-            }
-            last_pc = pc(pid);
-            continue;
+            before_exec = steps;
+            (void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+            (void)waitpid(pid, &status, 0);
+            break;
         }
         if (WSTOPSIG(status) != SIGTRAP) {
             deliver = WSTOPSIG(status);  // the tracee's own signal, passed on

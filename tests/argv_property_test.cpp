@@ -100,6 +100,9 @@ TEST_F(Arguments, ARandomWordThatNamesNothingIsPrintedAsItStands) {
     });
 }
 
+// The sizes in these two fit Linux's limits (a quarter of the stack limit
+// for the whole vector, 128 KiB for one word); a system with a smaller
+// ARG_MAX fails the start itself.
 TEST_F(Arguments, TensOfThousandsOfWords) {
     std::mt19937_64 rng(first_seed());
     std::vector<std::string> args(30000);

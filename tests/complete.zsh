@@ -6,10 +6,10 @@ zmodload zsh/zpty
 zmodload zsh/datetime
 dir=$1 line=$2
 
-# Reads from the terminal until PATTERN has been seen or five seconds have
+# Reads from the terminal until PATTERN has been seen or three seconds have
 # gone by; what was read is in $seen.
 await() {
-    local chunk deadline=$(( EPOCHREALTIME + 5 ))
+    local chunk deadline=$(( EPOCHREALTIME + 3 ))
     seen=
     while (( EPOCHREALTIME < deadline )); do
         if zpty -r -t z chunk; then
@@ -28,8 +28,10 @@ zpty -w z "fpath=($dir \$fpath); autoload -Uz compinit; compinit -u -D; LISTMAX=
 await '*<P>*' || exit 1
 zpty -w z "zle -C list-all list-choices _main_complete; bindkey '^X' list-all"
 await '*<P>*' || exit 1
-# The list comes before the prompt and the line are drawn again.
+# The terminal shows the line as typed, then the list, then the line drawn
+# again; with nothing to list, it is not drawn again, and the wait ends
+# at its time limit.
 zpty -n -w z "$line"$'\C-x'
-await "*<P>*<P>*"
+await "*${(b)line}*${(b)line}*"
 print -r -- $seen
 zpty -d z

@@ -2,6 +2,7 @@
 // looks at what the started command received, through the probe.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,7 +86,7 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
     const std::vector<std::vector<std::string>> cases = {
         {"run"},
         {"any-name-at-all"},
-        {},  // an empty argument vector: argc of 0 (newer kernels make it 1)
+        {},  // an empty argument vector: argc of 0 (Linux 5.18 and later make it 1)
     };
     for (const auto &argv : cases) {
         SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
@@ -223,7 +224,7 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         {"process group", std::to_string(getpgrp()), std::to_string(r.pgrp)},
         {"session", std::to_string(getsid(0)), std::to_string(r.sid)},
         {"umask", octal(0257), octal(r.umask)},
-        {"nice", std::to_string(std::min(getpriority(PRIO_PROCESS, 0) + 3, 19)),
+        {"nice", std::to_string(std::min(getpriority(PRIO_PROCESS, 0) + 3, NZERO - 1)),
          std::to_string(r.nice)},
         {"environment", ::testing::PrintToString(env_), ::testing::PrintToString(r.env)},
         {"working directory", work_, r.cwd},
@@ -390,7 +391,8 @@ TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
     }
 
     // The shell's argument vector is one entry longer than the command's:
-    // a long one goes through whole.
+    // a long one goes through whole. (20,000 words fit Linux's limits; a
+    // system with a small ARG_MAX would fail the start itself.)
     std::vector<std::string> words = {"script"};
     std::string expected = bin_ + "/script|";
     for (int i = 0; i < 20000; ++i) {
@@ -431,8 +433,9 @@ TEST_F(Launcher, TheShellTakesAPathThatBeginsWithADashForAFile) {
     }
 }
 
-// The kernel accepts an argument vector that fills most of a small stack;
-// the shell's vector, one entry longer, must still be made.
+// Linux-specific: its kernel accepts 128 KiB of arguments whatever the stack
+// limit, so a vector can fill most of a small stack; the shell's vector,
+// one entry longer, must still be made.
 TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
     if (harness::launcher_libc() != "musl") {
         GTEST_SKIP() << "glibc's own fallback copies the vector onto the stack "
