@@ -26,8 +26,10 @@ if(RUN_STATIC_LIBC)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME run)
     find_program(RUN_DPKG_QUERY dpkg-query)
     set(RUN_BUILT_USING "")
+    # dpkg knows the file by its own path, without "..".
+    get_filename_component(static_libc "${RUN_STATIC_LIBC}" REALPATH)
     if(RUN_DPKG_QUERY)
-        execute_process(COMMAND ${RUN_DPKG_QUERY} -S ${RUN_STATIC_LIBC}
+        execute_process(COMMAND ${RUN_DPKG_QUERY} -S ${static_libc}
             OUTPUT_VARIABLE owner RESULT_VARIABLE owner_status ERROR_QUIET)
         string(REGEX REPLACE ":.*" "" owner "${owner}")
         if(owner_status EQUAL 0)
