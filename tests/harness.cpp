@@ -11,7 +11,6 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -142,10 +141,6 @@ bool hide(const std::vector<std::string> &files) {
     _exit(201);
 }
 
-std::string limit_word(rlim_t value) {
-    return value == RLIM_INFINITY ? "inf" : std::to_string(value);
-}
-
 }  // namespace
 
 std::string launcher() {
@@ -262,10 +257,6 @@ Start through_launcher(const std::vector<std::string> &words, std::vector<std::s
     s.argv.insert(s.argv.end(), words.begin(), words.end());
     s.env = std::move(env);
     return s;
-}
-
-std::string describe(const rlimit &limit) {
-    return limit_word(limit.rlim_cur) + " " + limit_word(limit.rlim_max);
 }
 
 std::string describe(int status) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "identity.hpp"
+#include "probe_format.hpp"
 
 namespace harness {
 
@@ -63,7 +63,7 @@ struct Outcome {
     std::string out;
     std::string err;
     // What the process had as its standard output and error, in the form of
-    // identity() (identity.hpp).
+    // identity() (probe_format.hpp).
     std::string out_identity;
     std::string err_identity;
 };
@@ -72,9 +72,6 @@ Outcome start(const Start &s);
 
 // The launcher, to be started with these words after its own name.
 Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env);
-
-// A resource limit as the probe reports it: "SOFT HARD", "inf" for none.
-std::string describe(const rlimit &limit);
 
 // Readable forms of a wait status, for assertions: "exit 3", "signal 2".
 std::string describe(int status);
@@ -93,7 +90,7 @@ struct Report {
     std::map<int, std::string> fds;      // each open descriptor: its identity()
     std::map<int, std::string> actions;  // signals not at their default
     std::set<int> blocked;
-    std::map<int, std::string> limits;  // resource: "soft hard"
+    std::map<int, std::string> limits;  // resource: its limit_text()
     bool survived = false;
 };
 

@@ -23,6 +23,10 @@ using harness::parse;
 using harness::Report;
 using harness::Start;
 
+// A script with no "#!" line that shows what the shell was given to run
+// and with which arguments: "$0|arg1|arg2|...".
+constexpr const char *kShowArgs = "printf '%s|' \"$0\" \"$@\"\n";
+
 // A PATH of our own: bin/ holds the probe under two names, a file that may
 // not be executed, a directory and a script with no "#!" line.
 class Launcher : public ::testing::Test {
@@ -38,7 +42,7 @@ protected:
         dir_.link(harness::probe(), "bin/pathonly/probe");
         dir_.mkdir("work/sub");
         dir_.link(harness::probe(), "work/sub/probe");
-        dir_.write("bin/script", "printf '%s|' \"$0\" \"$@\"\nexit 7\n", 0755);
+        dir_.write("bin/script", std::string(kShowArgs) + "exit 7\n", 0755);
         dir_.link("script", "bin/-script");
         // What a login shell would print, had one been started.
         dir_.write(".profile", "echo profile-read\n", 0644);
@@ -230,15 +234,14 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         {"working directory", work_, r.cwd},
     };
     // The limits that the case set, and the others as the test has them.
-    for (int resource : {RLIMIT_CORE, RLIMIT_CPU, RLIMIT_DATA, RLIMIT_FSIZE, RLIMIT_NOFILE,
-                         RLIMIT_STACK, RLIMIT_AS}) {
+    for (int resource : kLimits) {
         rlimit limit{};
         ASSERT_EQ(getrlimit(resource, &limit), 0);
         if (auto set = s.limits.find(resource); set != s.limits.end()) {
             limit = set->second;
         }
         rows.push_back(
-            {"limit " + std::to_string(resource), harness::describe(limit), r.limits[resource]});
+            {"limit " + std::to_string(resource), limit_text(limit), r.limits[resource]});
     }
     const std::map<int, std::string> fds = {
         {STDIN_FILENO, in_identity},
@@ -412,9 +415,9 @@ TEST_F(Launcher, TheShellTakesAPathThatBeginsWithADashForAFile) {
         GTEST_SKIP() << "glibc's own fallback hands the shell such a path as it stands "
                         "(the man page says so under BUGS)";
     }
-    dir_.write("work/-c", "printf '%s|' \"$0\" \"$@\"\n", 0755);
+    dir_.write("work/-c", kShowArgs, 0755);
     dir_.mkdir("work/-d");
-    dir_.write("work/-d/s", "printf '%s|' \"$0\" \"$@\"\n", 0755);
+    dir_.write("work/-d/s", kShowArgs, 0755);
     struct Case {
         std::vector<std::string> words;
         std::string out;

@@ -12,7 +12,7 @@
 //   env HEX                 each entry of environ, in order, bytes as hex
 //   cwd HEX                 the working directory
 //   fd N IDENTITY           each descriptor from 0 to 63 that is open, and
-//                           which open file it is (identity.hpp)
+//                           which open file it is (probe_format.hpp)
 //   sig N ignore|catch      each signal whose action is not the default
 //   blocked N               each signal in the blocked set
 //
@@ -40,7 +40,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "identity.hpp"
+#include "probe_format.hpp"
 
 // POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
 extern char **environ;  // NOLINT(readability-redundant-declaration)
@@ -61,18 +61,6 @@ void put_hex(const char *key, const char *value) {
 constexpr int kLastSignal = 31;
 constexpr int kLastFd = 63;
 
-// The resource limits that POSIX defines.
-constexpr int kLimits[] = {RLIMIT_CORE,   RLIMIT_CPU,   RLIMIT_DATA, RLIMIT_FSIZE,
-                           RLIMIT_NOFILE, RLIMIT_STACK, RLIMIT_AS};
-
-void put_limit(rlim_t value) {
-    if (value == RLIM_INFINITY) {
-        (void)fputs(" inf", stdout);
-    } else {
-        (void)printf(" %llu", static_cast<unsigned long long>(value));
-    }
-}
-
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -89,10 +77,7 @@ int main(int argc, char *argv[]) {
     for (int resource : kLimits) {
         struct rlimit limit {};
         if (getrlimit(resource, &limit) == 0) {
-            (void)printf("limit %d", resource);
-            put_limit(limit.rlim_cur);
-            put_limit(limit.rlim_max);
-            (void)fputc('\n', stdout);
+            (void)printf("limit %d %s\n", resource, limit_text(limit).c_str());
         }
     }
     for (int i = 0; i < argc; ++i) {

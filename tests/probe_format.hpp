@@ -1,0 +1,38 @@
+// How the probe writes the facts that the tests compare with what they set
+// up; the tests write their expectations the same way.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+// Which open file a descriptor refers to, as one line of text: the same text
+// for two descriptors that share an open file description, and a different
+// one for another file opened at the same number. "DEV:INO flags F offset N"
+// (offset "-" where the file has none, as for a pipe), or "" when fd is not
+// open.
+inline std::string identity(int fd) {
+    struct stat st {};
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fstat(fd, &st) != 0) {
+        return "";
+    }
+    const off_t offset = lseek(fd, 0, SEEK_CUR);
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " flags " +
+           std::to_string(flags) + " offset " + (offset < 0 ? "-" : std::to_string(offset));
+}
+
+// The resource limits that POSIX defines, which the probe reports.
+constexpr int kLimits[] = {RLIMIT_CORE,   RLIMIT_CPU,   RLIMIT_DATA, RLIMIT_FSIZE,
+                           RLIMIT_NOFILE, RLIMIT_STACK, RLIMIT_AS};
+
+// A resource limit: "SOFT HARD", "inf" for none.
+inline std::string limit_text(const rlimit &limit) {
+    auto word = [](rlim_t value) {
+        return value == RLIM_INFINITY ? std::string("inf") : std::to_string(value);
+    };
+    return word(limit.rlim_cur) + " " + word(limit.rlim_max);
+}
