@@ -48,10 +48,10 @@ long now_ms() {
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
-// Linux only: the files that the case hides are bound to /dev/null in a
+// Linux only: each file that the case names is bound over its path in a
 // mount namespace of the child's own, which nobody else sees.
-bool hide(const std::vector<std::string> &files) {
-    if (files.empty()) {
+bool bind(const std::map<std::string, std::string> &mounts) {
+    if (mounts.empty()) {
         return true;
     }
 #ifdef __linux__
@@ -59,8 +59,8 @@ bool hide(const std::vector<std::string> &files) {
         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return false;
     }
-    return std::all_of(files.begin(), files.end(), [](const std::string &file) {
-        return mount("/dev/null", file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    return std::all_of(mounts.begin(), mounts.end(), [](const auto &at_what) {
+        return mount(at_what.second.c_str(), at_what.first.c_str(), nullptr, MS_BIND, nullptr) == 0;
     });
 #else
     return false;
@@ -114,7 +114,7 @@ bool hide(const std::vector<std::string> &files) {
             _exit(kCannotSetUp);
         }
     }
-    if (!hide(s.hide)) {
+    if (!bind(s.mounts)) {
         _exit(kCannotSetUp);
     }
     // The test runner's own actions are not inherited as such: start from
@@ -135,10 +135,10 @@ bool hide(const std::vector<std::string> &files) {
         (void)setpgid(0, 0);
     }
     if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) {
-        _exit(200);
+        _exit(kCannotChangeDirectory);
     }
     (void)execve(s.program.c_str(), argv, envp);
-    _exit(201);
+    _exit(kCannotExec);
 }
 
 }  // namespace
@@ -175,8 +175,17 @@ Outcome start(const Start &s) {
     std::vector<char *> envp = exec_vector(s.env);
     int out[2];
     int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    // Close-on-exec, so that only the child's dup2 copies reach the process
+    // under test. Set after pipe rather than by pipe2, which is GNU's: the
+    // harness starts nothing on another thread that could inherit them
+    // in between.
+    if (pipe(out) != 0 || pipe(err) != 0) {
         fail("pipe");
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]}) {
+        if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+            fail("fcntl");
+        }
     }
     Outcome o;
     o.out_identity = identity(out[1]);

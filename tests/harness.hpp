@@ -27,9 +27,13 @@ std::string probe();
 std::string launcher_libc();
 
 // The status with which the child ends when it cannot put on a state that a
-// case asks for (Start::hide, where the system has no mount namespaces or we
+// case asks for (Start::mounts, where the system has no mount namespaces or we
 // may not make them): the case is skipped, not failed.
 constexpr int kCannotSetUp = 202;
+// The child could not enter the case's working directory, or could not exec
+// the program: faults of the case itself, which fail it.
+constexpr int kCannotChangeDirectory = 200;
+constexpr int kCannotExec = 201;
 
 // One process to start: the program is exec'd with exactly this argument
 // vector and environment (an empty vector is an empty vector), after the
@@ -47,9 +51,10 @@ struct Start {
     int umask = -1;                // the file mode creation mask, or -1: the test's own
     int nice = 0;                  // added to the nice value
     std::map<int, rlimit> limits;  // resource limits set (RLIMIT_CORE is 0 unless set)
-    // Linux only: files that the process sees as /dev/null, in a mount
-    // namespace of its own (needs root); see kCannotSetUp.
-    std::vector<std::string> hide;
+    // Linux only: what the process sees at a path (the key) is another file
+    // or directory (the value), bound over it in a mount namespace of its
+    // own (needs root); see kCannotSetUp. "/dev/null" hides a file.
+    std::map<std::string, std::string> mounts;
     int timeout_ms = 10000;  // then the process is killed
     // In a process group of its own, which is killed once the process has
     // ended: nothing that it started in the background outlives the case.

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "launcher_fixture.hpp"
 
 namespace {
 
@@ -22,46 +24,6 @@ using harness::Outcome;
 using harness::parse;
 using harness::Report;
 using harness::Start;
-
-// A script with no "#!" line that shows what the shell was given to run
-// and with which arguments: "$0|arg1|arg2|...".
-constexpr const char *kShowArgs = "printf '%s|' \"$0\" \"$@\"\n";
-
-// A PATH of our own: bin/ holds the probe under two names, a file that may
-// not be executed, a directory and a script with no "#!" line.
-class Launcher : public ::testing::Test {
-protected:
-    void SetUp() override {
-        bin_ = dir_.mkdir("bin");
-        work_ = dir_.mkdir("work");
-        dir_.link(harness::probe(), "bin/probe");
-        dir_.link(harness::probe(), "bin/-probe");
-        dir_.write("bin/noexec", "#!/bin/sh\necho ran\n", 0644);
-        dir_.mkdir("bin/adir");
-        dir_.mkdir("bin/pathonly");
-        dir_.link(harness::probe(), "bin/pathonly/probe");
-        dir_.mkdir("work/sub");
-        dir_.link(harness::probe(), "work/sub/probe");
-        dir_.write("bin/script", std::string(kShowArgs) + "exit 7\n", 0755);
-        dir_.link("script", "bin/-script");
-        // What a login shell would print, had one been started.
-        dir_.write(".profile", "echo profile-read\n", 0644);
-        env_ = {"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + dir_.path(), "RUN_TEST_MARK=a b\tc",
-                "LC_ALL=C"};
-    }
-
-    // The launcher, started with these words after its own name.
-    Start through(const std::vector<std::string> &words) const {
-        Start s = harness::through_launcher(words, env_);
-        s.cwd = work_;
-        return s;
-    }
-
-    harness::TempDir dir_;
-    std::string bin_;
-    std::string work_;
-    std::vector<std::string> env_;
-};
 
 // A descriptor that is closed when the case ends, however it ends.
 struct Descriptor {
@@ -80,10 +42,6 @@ std::string octal(int mode) {
     char text[16];
     (void)std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode));
     return text;
-}
-
-std::string not_found(const std::string &word) {
-    return word + ": Command not found\n";
 }
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
@@ -177,6 +135,48 @@ TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
         Outcome o = harness::start(through({word, "arg"}));
         ASSERT_EQ(describe(o.status), "exit 0") << o.err;
         EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{word, "arg"}));
+    }
+}
+
+// With PATH unset, execvp searches a list of the C library's own: glibc's
+// /bin:/usr/bin, musl's /usr/local/bin:/bin:/usr/bin. Cygwin 3.3.6 searches
+// nothing then.
+TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
+    const std::string libc = harness::launcher_libc();
+    std::vector<std::string> no_path;
+    std::copy_if(env_.begin(), env_.end(), std::back_inserter(no_path),
+                 [](const std::string &e) { return e.rfind("PATH=", 0) != 0; });
+
+    // A shell is in /bin everywhere but there.
+    Start s = through({"sh", "-c", "echo found"});
+    s.env = no_path;
+    Outcome o = harness::start(s);
+    if (libc == "cygwin") {
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.err, not_found("sh"));
+    } else {
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(o.out, "found\n");
+    }
+
+    // A command in /usr/local/bin alone (a directory of the case's own, bound
+    // there in a mount namespace) is found by musl alone.
+    const std::string local = dir_.mkdir("local-bin");
+    dir_.link(harness::probe(), "local-bin/run-test-local-only");
+    s = through({"run-test-local-only"});
+    s.env = no_path;
+    s.mounts = {{"/usr/local/bin", local}};
+    o = harness::start(s);
+    if (WIFEXITED(o.status) && WEXITSTATUS(o.status) == harness::kCannotSetUp) {
+        GTEST_SKIP() << "cannot bind a directory over /usr/local/bin here "
+                        "(needs Linux mount namespaces, as root)";
+    }
+    if (libc == "musl") {
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"run-test-local-only"}));
+    } else {
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.err, not_found("run-test-local-only"));
     }
 }
 
@@ -370,124 +370,6 @@ TEST_F(Launcher, TheBlockedSetPassesAsReceived) {
         Outcome o = harness::start(s);
         ASSERT_EQ(describe(o.status), "exit 0") << o.err;
         EXPECT_EQ(parse(o.out).blocked, std::set<int>(block.begin(), block.end()));
-    }
-}
-
-// A file that is found but is no executable format is run by the shell, as
-// POSIX has execvp do.
-TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
-    struct Case {
-        std::string word;
-        std::string file;  // what the shell is given to run: $0
-    };
-    const std::vector<Case> cases = {
-        {"script", bin_ + "/script"},  // found on PATH
-        {bin_ + "/script", bin_ + "/script"},
-        {"-script", bin_ + "/-script"},  // and not run as a login shell
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.word);
-        Outcome o = harness::start(through({c.word, "one", "two words", ""}));
-        EXPECT_EQ(describe(o.status), "exit 7");
-        EXPECT_EQ(o.out, c.file + "|one|two words||");
-        EXPECT_EQ(o.err, "");
-    }
-
-    // The shell's argument vector is one entry longer than the command's:
-    // a long one goes through whole. (20,000 words fit Linux's limits; a
-    // system with a small ARG_MAX would fail the start itself.)
-    std::vector<std::string> words = {"script"};
-    std::string expected = bin_ + "/script|";
-    for (int i = 0; i < 20000; ++i) {
-        words.push_back(std::to_string(i));
-        expected += words.back() + "|";
-    }
-    Outcome o = harness::start(through(words));
-    EXPECT_EQ(describe(o.status), "exit 7");
-    EXPECT_EQ(o.out, expected);
-}
-
-// A path that begins with a dash reaches the shell as a file, not as its
-// options: from an empty entry of PATH, which names the working directory,
-// or as a relative word with a slash.
-TEST_F(Launcher, TheShellTakesAPathThatBeginsWithADashForAFile) {
-    if (harness::launcher_libc() != "musl") {
-        GTEST_SKIP() << "glibc's own fallback hands the shell such a path as it stands "
-                        "(the man page says so under BUGS)";
-    }
-    dir_.write("work/-c", kShowArgs, 0755);
-    dir_.mkdir("work/-d");
-    dir_.write("work/-d/s", kShowArgs, 0755);
-    struct Case {
-        std::vector<std::string> words;
-        std::string out;
-    };
-    const std::vector<Case> cases = {
-        {{"-c", "echo injected"}, "./-c|echo injected|"},
-        {{"-d/s"}, "./-d/s|"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.words[0]);
-        Start s = through(c.words);
-        s.env[0] = "PATH=:/usr/bin:/bin";
-        Outcome o = harness::start(s);
-        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
-        EXPECT_EQ(o.out, c.out);
-    }
-}
-
-// Linux-specific: its kernel accepts 128 KiB of arguments whatever the stack
-// limit, so a vector can fill most of a small stack; the shell's vector,
-// one entry longer, must still be made.
-TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
-    if (harness::launcher_libc() != "musl") {
-        GTEST_SKIP() << "glibc's own fallback copies the vector onto the stack "
-                        "(the man page says so under BUGS)";
-    }
-    std::vector<std::string> words = {"script"};
-    words.resize(10001);
-    Start s = through(words);
-    rlimit stack{};
-    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
-    stack.rlim_cur = rlim_t{128} * 1024;
-    s.limits[RLIMIT_STACK] = stack;
-    Outcome o = harness::start(s);
-    EXPECT_EQ(describe(o.status), "exit 7") << o.err;
-    EXPECT_EQ(o.out, bin_ + "/script|" + std::string(10000, '|'));
-}
-
-// Linux-specific fixture (a mount namespace, as root): when the shell itself
-// cannot be started, the search along PATH goes on, as glibc's does.
-TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
-    const std::string first = dir_.mkdir("first");
-    const std::string second = dir_.mkdir("second");
-    dir_.write("first/hello", "echo from the script\n", 0755);
-    dir_.link(harness::probe(), "second/hello");
-    struct Case {
-        const char *name;
-        std::string path;
-        std::vector<std::string> hide;
-        std::string status;
-        std::string out_start;  // the start of what it wrote
-        std::string err;
-    };
-    const std::vector<Case> cases = {
-        {"the shell runs the script", first + ":" + second, {}, "exit 0", "from the script\n", ""},
-        {"no shell: the next directory", first + ":" + second, {"/bin/sh"}, "exit 0", "pid ", ""},
-        {"no shell and no next directory", first, {"/bin/sh"}, "exit 127", "", not_found("hello")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Start s = through({"hello"});
-        s.env[0] = "PATH=" + c.path;
-        s.hide = c.hide;
-        Outcome o = harness::start(s);
-        if (WIFEXITED(o.status) && WEXITSTATUS(o.status) == harness::kCannotSetUp) {
-            GTEST_SKIP() << "cannot hide /bin/sh here (needs Linux mount namespaces, as root)";
-        }
-        EXPECT_EQ(describe(o.status), c.status);
-        EXPECT_EQ(o.out.substr(0, c.out_start.size()), c.out_start);
-        EXPECT_EQ(o.err, c.err);
     }
 }
 

@@ -23,21 +23,30 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __wrap_execve(const char *path, char *const argv[], char *const envp[]) {
-    (void)__real_execve(path, argv, envp);
-    if (errno != ENOEXEC) {
-        return -1;
+    // A relative path that begins with a dash or a plus would reach the
+    // program that runs the file as options, not as a file: the shell here,
+    // and the interpreter of a "#!" line, whom the kernel hands the path as
+    // it was given. An empty entry of PATH makes the word "-c" the path "-c",
+    // and "sh -c ARG" runs ARG; sh reads "+s" as options too. Such a path
+    // goes as "./path", from the first execve on. Any other goes as found.
+    const bool guard = path[0] == '-' || path[0] == '+';
+    if (!guard) {
+        (void)__real_execve(path, argv, envp);
+        if (errno != ENOEXEC) {
+            return -1;
+        }
     }
 
     size_t argc = 0;
     while (argv[argc] != nullptr) {
         ++argc;
     }
-    // The shell's vector is the command's with the file put in after entry
-    // 0, and the null: at most argc + 3 pointers. It goes in pages of its
-    // own, not on the stack: the kernel accepts a vector that fills most of
-    // a small stack, and a copy there would overflow it. A path that begins
-    // with a dash is handed over as "./path", which the shell cannot take
-    // for an option (an empty entry of PATH makes "-c" the path of "-c").
+    // One mapping holds the shell's vector, which is the command's with the
+    // file put in after entry 0, and the null (at most argc + 3 pointers),
+    // and then the file's path, with "./" before it where it is guarded. It
+    // goes in pages of its own, not on the stack: the kernel accepts a
+    // vector that fills most of a small stack, and a copy there would
+    // overflow it.
     const size_t path_len = strlen(path);
     const size_t pointers = (argc + 3) * sizeof(char *);
     const size_t size = pointers + path_len + 3;
@@ -50,29 +59,37 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
     char **sh_argv = static_cast<char **>(pages);
     char *file = static_cast<char *>(pages) + pointers;
     char *at = file;
-    if (path[0] == '-') {
+    if (guard) {
         *at++ = '.';
         *at++ = '/';
     }
     memcpy(at, path, path_len + 1);
-    // Entry 0 is the shell's own name, as glibc has it, and not the command
-    // word: a word that begins with a dash would make the shell a login
-    // shell, which reads the profile files first.
-    const char *sh_path = "/bin/sh";
-    sh_argv[0] = const_cast<char *>(sh_path);
-    sh_argv[1] = file;
-    for (size_t i = 1; i <= argc; ++i) {
-        sh_argv[i + 1] = argv[i];
+
+    int failure = 0;
+    if (guard) {
+        (void)__real_execve(file, argv, envp);
+        failure = errno;
     }
-    if (argc == 0) {
-        sh_argv[2] = nullptr;
+    if (!guard || failure == ENOEXEC) {
+        // Entry 0 is the shell's own name, as glibc has it, and not the
+        // command word: a word that begins with a dash would make the shell
+        // a login shell, which reads the profile files first.
+        const char *sh_path = "/bin/sh";
+        sh_argv[0] = const_cast<char *>(sh_path);
+        sh_argv[1] = file;
+        for (size_t i = 1; i <= argc; ++i) {
+            sh_argv[i + 1] = argv[i];
+        }
+        if (argc == 0) {
+            sh_argv[2] = nullptr;
+        }
+        (void)__real_execve(sh_path, sh_argv, envp);
+        // The shell did not start. Its error is the one the search goes by,
+        // as in glibc: a shell that is missing or may not be run (ENOENT,
+        // EACCES) lets the search go on to the next directory of PATH.
+        failure = errno;
     }
-    (void)__real_execve(sh_path, sh_argv, envp);
-    // The shell did not start. Its error is the one the search goes by, as
-    // in glibc: a shell that is missing or may not be run (ENOENT, EACCES)
-    // lets the search go on to the next directory of PATH.
-    const int shell_errno = errno;
     (void)munmap(pages, size);
-    errno = shell_errno;
+    errno = failure;
     return -1;
 }

@@ -1,0 +1,297 @@
+// The shell fallback of execvp: a file that is found but is no executable
+// format (a script without a "#!" line) is run by /bin/sh, as POSIX has
+// execvp do. glibc's execvp does that itself; in the musl build it is
+// compat/musl's, code of this project's own, and the cases that test its
+// own paths are skipped for the other C libraries.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+#include "launcher_fixture.hpp"
+
+namespace {
+
+using harness::describe;
+using harness::Outcome;
+using harness::parse;
+using harness::Start;
+
+// For a case about the musl build's own layer: why it is skipped for the
+// launcher under test, or "" where it runs. glibc_reason says what glibc's
+// own fallback does instead.
+std::string skip_unless_musl(const std::string &glibc_reason) {
+    const std::string libc = harness::launcher_libc();
+    if (libc == "musl") {
+        return "";
+    }
+    if (libc == "glibc") {
+        return "glibc's own fallback " + glibc_reason + " (the man page says so under BUGS)";
+    }
+    return "the fallback of " + libc + "'s execvp is its own; this case tests the musl build's";
+}
+
+bool cannot_set_up(const Outcome &o) {
+    return WIFEXITED(o.status) && WEXITSTATUS(o.status) == harness::kCannotSetUp;
+}
+
+constexpr const char *kNoMountNamespace =
+    "cannot bind files over others here (needs Linux mount namespaces, as root)";
+
+TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
+    struct Case {
+        std::string word;
+        std::string file;  // what the shell is given to run: $0
+    };
+    const std::vector<Case> cases = {
+        {"script", bin_ + "/script"},  // found on PATH
+        {bin_ + "/script", bin_ + "/script"},
+        {"-script", bin_ + "/-script"},  // and not run as a login shell
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        Outcome o = harness::start(through({c.word, "one", "two words", ""}));
+        EXPECT_EQ(describe(o.status), "exit 7");
+        EXPECT_EQ(o.out, c.file + "|one|two words||");
+        EXPECT_EQ(o.err, "");
+    }
+
+    // The shell runs it with the environment as the launcher received it.
+    dir_.write("bin/show-mark", "printf '%s' \"$RUN_TEST_MARK\"\n", 0755);
+    Outcome o = harness::start(through({"show-mark"}));
+    EXPECT_EQ(describe(o.status), "exit 0");
+    EXPECT_EQ(o.out, "a b\tc");
+}
+
+// The shell's argument vector is one entry longer than the command's: a
+// long one goes through whole.
+TEST_F(Launcher, AScriptWithALongVectorIsRunByTheShell) {
+#ifndef __linux__
+    GTEST_SKIP() << "20,000 words fit Linux's argument limits; elsewhere they may not";
+#endif
+    std::vector<std::string> words = {"script"};
+    std::string expected = bin_ + "/script|";
+    for (int i = 0; i < 20000; ++i) {
+        words.push_back(std::to_string(i));
+        expected += words.back() + "|";
+    }
+    Outcome o = harness::start(through(words));
+    EXPECT_EQ(describe(o.status), "exit 7");
+    EXPECT_EQ(o.out, expected);
+}
+
+// With the probe bound over /bin/sh, the probe is the shell, and it shows
+// the whole vector and environment that the fallback hands the shell: the
+// shell's own path as entry 0 (not the command word, which could make it a
+// login shell), then the file as found, then the arguments.
+TEST_F(Launcher, TheShellGetsItsPathTheFileTheArgumentsAndTheEnvironment) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> shell_argv;
+    };
+    const std::vector<Case> cases = {
+        {{"script"}, {"/bin/sh", bin_ + "/script"}},
+        {{"script", "one", "two words", "", "-x"},
+         {"/bin/sh", bin_ + "/script", "one", "two words", "", "-x"}},
+        {{"-script", "-i"}, {"/bin/sh", bin_ + "/-script", "-i"}},
+        {{bin_ + "/script", "arg"}, {"/bin/sh", bin_ + "/script", "arg"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Start s = through(c.words);
+        s.mounts = {{"/bin/sh", harness::probe()}};
+        Outcome o = harness::start(s);
+        if (cannot_set_up(o)) {
+            GTEST_SKIP() << kNoMountNamespace;
+        }
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        harness::Report r = parse(o.out);
+        EXPECT_EQ(r.args, c.shell_argv);
+        EXPECT_EQ(r.env, env_);
+    }
+}
+
+// A path that begins with a dash or a plus is handed over as "./path", so
+// that neither the shell nor the interpreter of a "#!" line, which the
+// kernel gives the path as the file to run, takes it for options: an empty
+// entry of PATH, which names the working directory, makes the word "-c" the
+// path "-c". Any other path is handed over as found.
+TEST_F(Launcher, APathThatLooksLikeAnOptionReachesTheInterpreterAsAFile) {
+    if (auto why = skip_unless_musl("hands the shell such a path as it stands"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string interpreter_line = "#!/bin/sh\n";
+    for (const char *kind : {"plain", "interp"}) {
+        const std::string prefix = kind == std::string("interp") ? interpreter_line : "";
+        dir_.mkdir(std::string("work/") + kind);
+        dir_.mkdir(std::string("work/") + kind + "/-d");
+        dir_.mkdir(std::string("work/") + kind + "/+d");
+        for (const char *name : {"-c", "+s", "#s", "\xc3\xa9t\xc3\xa9", "-d/s", "+d/s"}) {
+            dir_.write(std::string("work/") + kind + "/" + name, prefix + kShowArgs, 0755);
+        }
+    }
+    struct Case {
+        const char *kind;  // with a "#!" line (interp) or without (plain)
+        std::vector<std::string> words;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {"-c", "echo INJECTED"}, "./-c|echo INJECTED|"},
+        {"interp", {"-c", "echo INJECTED"}, "./-c|echo INJECTED|"},
+        {"plain", {"+s", "echo INJECTED"}, "./+s|echo INJECTED|"},
+        {"interp", {"+s", "echo INJECTED"}, "./+s|echo INJECTED|"},
+        {"plain", {"-d/s"}, "./-d/s|"},
+        {"interp", {"+d/s", "x"}, "./+d/s|x|"},
+        {"plain", {"#s", "-c"}, "#s|-c|"},
+        {"interp", {"#s"}, "#s|"},
+        {"plain", {"\xc3\xa9t\xc3\xa9"}, "\xc3\xa9t\xc3\xa9|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.words[0]);
+        Start s = through(c.words);
+        s.cwd = work_ + "/" + c.kind;
+        s.env[0] = "PATH=:/usr/bin:/bin";
+        Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
+// Linux-specific: its kernel accepts 128 KiB of arguments whatever the stack
+// limit, so a vector can fill most of a small stack; the shell's vector,
+// one entry longer, must still be made.
+TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
+    if (auto why = skip_unless_musl("copies the vector onto the stack"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+#ifndef __linux__
+    GTEST_SKIP() << "the kernel's argument limits here are Linux's";
+#endif
+    std::vector<std::string> words = {"script"};
+    words.resize(10001);
+    Start s = through(words);
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    stack.rlim_cur = rlim_t{128} * 1024;
+    s.limits[RLIMIT_STACK] = stack;
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 7") << o.err;
+    EXPECT_EQ(o.out, bin_ + "/script|" + std::string(10000, '|'));
+}
+
+// The shell's vector goes in pages of its own; when none can be had, the
+// start fails as any other does, with the line and 127.
+TEST_F(Launcher, WhenNoPagesCanBeHadForTheShellsVectorTheStartFails) {
+    if (auto why = skip_unless_musl("builds the vector on the stack"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+#ifndef __linux__
+    GTEST_SKIP() << "RLIMIT_DATA bounds private mappings on Linux";
+#endif
+    std::vector<std::string> words = {"script"};
+    words.resize(20001, "word");
+    Start s = through(words);
+    // Room for the launcher's own data, not for 20,000 pointers.
+    s.limits[RLIMIT_DATA] = {64 * 1024, 64 * 1024};
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 127");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, not_found("script"));
+}
+
+// The pages hold the shell's vector (the command's entries, the shell and
+// the file, and a null: the command's count + 3 pointers) and then the
+// file's path, "./" put before it, with its terminating NUL as the last
+// byte. Sized so that this NUL is the first byte of a new page, a mapping
+// that is a byte too small shows as a fault.
+TEST_F(Launcher, AShellVectorThatEndsOnTheFirstByteOfAPageIsWhole) {
+    if (auto why = skip_unless_musl("builds the vector on the stack"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const auto pointer = static_cast<long>(sizeof(char *));
+    // pointers + 2 + length + 1 == page + 1, with a length of at least 2.
+    long length = (page - 2) % pointer;
+    if (length < 2) {
+        length += pointer;
+    }
+    const long count = (page - 2 - length) / pointer - 3;
+    ASSERT_EQ((count + 3) * pointer + 2 + length + 1, page + 1);
+
+    const std::string word = "-" + std::string(static_cast<std::size_t>(length - 1), 'p');
+    dir_.write("work/" + word, kShowArgs, 0755);
+    std::vector<std::string> words = {word};
+    std::string expected = "./" + word + "|";
+    for (long i = 1; i < count; ++i) {
+        words.emplace_back("a");
+        expected += "a|";
+    }
+    Start s = through(words);
+    s.env[0] = "PATH=:/usr/bin:/bin";
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+    EXPECT_EQ(o.out, expected);
+}
+
+// Linux-specific fixture (a mount namespace, as root): when the shell itself
+// cannot be started, the search along PATH goes on, as glibc's does; when
+// the shell is no executable format itself, the search ends there.
+TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
+    const std::string first = dir_.mkdir("first");
+    const std::string second = dir_.mkdir("second");
+    dir_.write("first/hello", "echo from the script\n", 0755);
+    dir_.link(harness::probe(), "second/hello");
+    const std::string no_format = dir_.write("no-format", "neither ELF nor #!\n", 0755);
+    struct Case {
+        const char *name;
+        std::string path;
+        std::map<std::string, std::string> mounts;
+        std::string status;
+        std::string out_start;  // the start of what it wrote
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"the shell runs the script", first + ":" + second, {}, "exit 0", "from the script\n", ""},
+        {"no shell: the next directory",
+         first + ":" + second,
+         {{"/bin/sh", "/dev/null"}},
+         "exit 0",
+         "pid ",
+         ""},
+        {"no shell and no next directory",
+         first,
+         {{"/bin/sh", "/dev/null"}},
+         "exit 127",
+         "",
+         not_found("hello")},
+        {"a shell of no executable format: the search ends",
+         first + ":" + second,
+         {{"/bin/sh", no_format}},
+         "exit 127",
+         "",
+         not_found("hello")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through({"hello"});
+        s.env[0] = "PATH=" + c.path;
+        s.mounts = c.mounts;
+        Outcome o = harness::start(s);
+        if (cannot_set_up(o)) {
+            GTEST_SKIP() << kNoMountNamespace;
+        }
+        EXPECT_EQ(describe(o.status), c.status);
+        EXPECT_EQ(o.out.substr(0, c.out_start.size()), c.out_start);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
+}  // namespace

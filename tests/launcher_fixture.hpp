@@ -1,0 +1,55 @@
+// The world that the launcher's cases start it in: a directory of their
+// own with a PATH of their own, and an environment of their own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+// A script with no "#!" line that shows what the shell was given to run
+// and with which arguments: "$0|arg1|arg2|...".
+constexpr const char *kShowArgs = "printf '%s|' \"$0\" \"$@\"\n";
+
+// The one line of a failed start.
+inline std::string not_found(const std::string &word) {
+    return word + ": Command not found\n";
+}
+
+// A PATH of our own: bin/ holds the probe under two names, a file that may
+// not be executed, a directory and a script with no "#!" line.
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin_ = dir_.mkdir("bin");
+        work_ = dir_.mkdir("work");
+        dir_.link(harness::probe(), "bin/probe");
+        dir_.link(harness::probe(), "bin/-probe");
+        dir_.write("bin/noexec", "#!/bin/sh\necho ran\n", 0644);
+        dir_.mkdir("bin/adir");
+        dir_.mkdir("bin/pathonly");
+        dir_.link(harness::probe(), "bin/pathonly/probe");
+        dir_.mkdir("work/sub");
+        dir_.link(harness::probe(), "work/sub/probe");
+        dir_.write("bin/script", std::string(kShowArgs) + "exit 7\n", 0755);
+        dir_.link("script", "bin/-script");
+        // What a login shell would print, had one been started.
+        dir_.write(".profile", "echo profile-read\n", 0644);
+        env_ = {"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + dir_.path(), "RUN_TEST_MARK=a b\tc",
+                "LC_ALL=C"};
+    }
+
+    // The launcher, started with these words after its own name.
+    harness::Start through(const std::vector<std::string> &words) const {
+        harness::Start s = harness::through_launcher(words, env_);
+        s.cwd = work_;
+        return s;
+    }
+
+    harness::TempDir dir_;
+    std::string bin_;
+    std::string work_;
+    std::vector<std::string> env_;
+};
