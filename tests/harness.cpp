@@ -166,6 +166,11 @@ std::string launcher_libc() {
     return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER_LIBC;
 }
 
+std::string launcher_variant() {
+    const char *given = getenv("RUN_LAUNCHER_VARIANT");
+    return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER_VARIANT;
+}
+
 std::string probe() {
     return RUN_TEST_PROBE;
 }

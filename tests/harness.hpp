@@ -21,10 +21,15 @@ namespace harness {
 std::string launcher();
 std::string probe();
 
-// The C library of the launcher under test, "glibc" or "musl": the build's
-// own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC from the environment. The
-// two differ where a case tests what execvp itself does.
+// The C library of the launcher under test, "glibc", "musl" or "cygwin": the build's
+// own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC from the environment. They
+// differ where a case tests what execvp itself does.
 std::string launcher_libc();
+
+// Which build the launcher under test is: "default" (the host's own),
+// "static", "musl", "i686" or "sanitized"; the build's own (see
+// CMakeLists.txt), or RUN_LAUNCHER_VARIANT from the environment.
+std::string launcher_variant();
 
 // The status with which the child ends when it cannot put on a state that a
 // case asks for (Start::mounts, where the system has no mount namespaces or we

@@ -1,0 +1,375 @@
+// What the launcher does, as the kernel sees it: every system call that it
+// makes from its own exec to the command's exec (or to its exit, when there
+// is no command to start), traced by strace and checked against the calls
+// that change nothing that the command inherits. launcher_test compares
+// what the command receives, attribute by attribute; this catches what no
+// list of attributes names (a timer, a CPU mask, a scheduling policy ...),
+// since any call that is not allowed fails the case and is named.
+//
+// Linux only; skipped where strace is missing or may not trace, and for the
+// sanitizer build, whose run time makes calls of its own.
+
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+#include "launcher_fixture.hpp"
+
+namespace {
+
+using harness::Outcome;
+using harness::Start;
+
+// One line of strace's output: name(arg, arg, ...) = result.
+struct Call {
+    std::string name;
+    std::vector<std::string> args;  // as strace wrote them, numbers raw (-X raw)
+    std::string result;             // "" for the exec that strace detached at
+    std::string line;
+};
+
+// The arguments between the outer parentheses, split at the commas that
+// are outside quotes, brackets and braces.
+std::vector<std::string> split_args(const std::string &text) {
+    std::vector<std::string> args;
+    std::string arg;
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            arg += c;
+            if (c == '\\' && i + 1 < text.size()) {
+                arg += text[++i];
+            } else if (c == '"') {
+                quoted = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            args.push_back(arg);
+            arg.clear();
+            continue;
+        }
+        if (!(arg.empty() && c == ' ')) {
+            arg += c;
+        }
+    }
+    if (!arg.empty()) {
+        args.push_back(arg);
+    }
+    return args;
+}
+
+Call parse_call(const std::string &line) {
+    // strace pads the result to a column; the call's closing parenthesis is
+    // the last one before the " = ", or before " <detached ...>" at the exec
+    // that strace lets go.
+    static const std::regex done(R"(^([a-z0-9_]+)\((.*)\) +=(?: (.*))?$)");
+    static const std::regex detached(R"(^([a-z0-9_]+)\((.*) <detached \.\.\.>$)");
+    Call call;
+    call.line = line;
+    std::smatch m;
+    if (std::regex_match(line, m, done)) {
+        call.result = m[3];
+    } else if (!std::regex_match(line, m, detached)) {
+        return call;
+    }
+    call.name = m[1];
+    call.args = split_args(m[2]);
+    return call;
+}
+
+bool failed(const Call &call) {
+    return call.result.rfind("-1 ", 0) == 0;
+}
+
+// The action that rt_sigaction sets, from strace's "{sa_handler=H, ...}".
+std::string handler(const Call &call) {
+    if (call.args.size() < 2 || call.args[1].rfind("{sa_handler=", 0) != 0) {
+        return "";
+    }
+    const std::string &act = call.args[1];
+    return act.substr(12, act.find_first_of(",}") - 12);
+}
+
+// What a call may do here, and why that changes nothing that the command
+// inherits. A call is allowed where some rule of its name, for this build,
+// says yes.
+struct State {
+    std::set<std::string> opened;  // descriptors that the launcher opened
+    bool start_failed = false;     // the last execve has failed: no command
+};
+
+struct Rule {
+    const char *name;
+    std::set<std::string> builds;  // empty: every build
+    const char *why;
+    std::function<bool(const Call &, State &)> allows;
+};
+
+bool always(const Call &, State &) {
+    return true;
+}
+
+bool on_own_file(const Call &call, State &state) {
+    return !call.args.empty() && state.opened.count(call.args[0]) == 1;
+}
+
+// The builds by their C library and its linking.
+const std::set<std::string> kGlibc = {"default", "static", "i686"};
+const std::set<std::string> kDynamic = {"default", "i686"};
+
+const std::vector<Rule> &rules() {
+    static const std::vector<Rule> all = {
+        {"execve", {}, "replaces the process image: a try of the search, or the command", always},
+        {"brk", kGlibc, "the launcher's own heap, which an exec discards", always},
+        {"mmap", {}, "the launcher's own memory, which an exec discards", always},
+        {"mmap2", {"i686"}, "the launcher's own memory, which an exec discards", always},
+        {"munmap", {}, "the launcher's own memory, which an exec discards", always},
+        {"mprotect", kGlibc, "the launcher's own memory, which an exec discards", always},
+        {"access", kDynamic, "the dynamic loader asks for a preload list: a question only",
+         [](const Call &c, State &) {
+             return !c.args.empty() && c.args[0] == "\"/etc/ld.so.preload\"";
+         }},
+        {"openat", kDynamic,
+         "the dynamic loader opens its cache and the C library, to read, and closes them",
+         [](const Call &c, State &s) {
+             // O_ACCMODE bits clear: read only. The descriptor must be closed
+             // before the exec, which is checked at the end.
+             if (c.args.size() < 3 || (std::stoul(c.args[2], nullptr, 0) & 3U) != 0) {
+                 return false;
+             }
+             if (!failed(c)) {
+                 s.opened.insert(c.result);
+             }
+             return true;
+         }},
+        {"read", kDynamic, "reads a file that the launcher opened", on_own_file},
+        {"pread64", kDynamic, "reads a file that the launcher opened", on_own_file},
+        {"newfstatat", kDynamic, "asks about a file that the launcher opened", on_own_file},
+        {"statx", {"i686"}, "asks about a file that the launcher opened", on_own_file},
+        {"close", kDynamic, "closes a file that the launcher opened, and no other",
+         [](const Call &c, State &s) {
+             return on_own_file(c, s) && s.opened.erase(c.args[0]) == 1;
+         }},
+        {"arch_prctl",
+         {"default", "static", "musl"},
+         "sets the thread pointer (ARCH_SET_FS), which an exec resets",
+         [](const Call &c, State &) { return !c.args.empty() && c.args[0] == "0x1002"; }},
+        {"set_thread_area", {"i686"}, "sets the thread pointer, which an exec resets", always},
+        {"set_tid_address",
+         {},
+         "the thread's own clear-on-exit address, which an exec resets",
+         always},
+        {"set_robust_list", kGlibc, "the thread's robust futex list, which an exec resets", always},
+        {"rseq", kGlibc, "registers the thread's restartable sequences; an exec unregisters them",
+         always},
+        {"prlimit64",
+         {"default", "static"},
+         "reads a resource limit and sets none",
+         [](const Call &c, State &) {
+             return c.args.size() == 4 && c.args[0] == "0" && c.args[2] == "NULL";
+         }},
+        {"ugetrlimit", {"i686"}, "reads a resource limit", always},
+        {"readlink",
+         {"static"},
+         "the static C library reads its own path",
+         [](const Call &c, State &) {
+             return !c.args.empty() && c.args[0] == "\"/proc/self/exe\"";
+         }},
+        {"getrandom", {"static"}, "random bytes for the C library's own use: a read", always},
+        {"rt_sigaction",
+         {},
+         "SIGINT and SIGQUIT to their default action: the launcher's job",
+         [](const Call &c, State &s) {
+             return !s.start_failed && !c.args.empty() && (c.args[0] == "2" || c.args[0] == "3") &&
+                    handler(c) == "0";
+         }},
+        {"rt_sigaction",
+         {},
+         "SIGPIPE ignored once the start has failed: no command inherits it then",
+         [](const Call &c, State &s) {
+             return s.start_failed && !c.args.empty() && c.args[0] == "13" && handler(c) == "0x1";
+         }},
+        {"write", kGlibc, "the one line of a failed start, on standard error",
+         [](const Call &c, State &s) {
+             return s.start_failed && !c.args.empty() && c.args[0] == "2";
+         }},
+        {"writev",
+         {"musl"},
+         "the one line of a failed start, on standard error",
+         [](const Call &c, State &s) {
+             return s.start_failed && !c.args.empty() && c.args[0] == "2";
+         }},
+        {"exit_group", {}, "the end of a start that failed, or that had no command", always},
+    };
+    return all;
+}
+
+// Whether some rule of the call's name, for this build, allows it.
+bool allowed(const Call &call, State &state, const std::string &build) {
+    for (const Rule &rule : rules()) {
+        if (call.name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1) &&
+            rule.allows(call, state)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string find_strace() {
+    for (const char *dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        const std::string path = std::string(dir) + "/strace";
+        if (access(path.c_str(), X_OK) == 0) {
+            return path;
+        }
+    }
+    return "";
+}
+
+class Syscalls : public Launcher {
+protected:
+    // The launcher's calls when started with these words: from the call after
+    // its own execve to the command's execve, which strace detaches at (-b
+    // execve), or to its exit. Empty, with why_not set, where strace cannot.
+    std::vector<Call> trace(const std::vector<std::string> &words, std::string &why_not) {
+        const std::string file = dir_.path() + "/trace";
+        Start s = through(words);
+        s.program = strace_;
+        s.argv = {"strace", "-b", "execve",           "-X", "raw",
+                  "-qq",    "-e", "signal=none",      "-s", "256",
+                  "-o",     file, harness::launcher()};
+        s.argv.insert(s.argv.end(), words.begin(), words.end());
+        Outcome o = harness::start(s);
+        std::ifstream in(file);
+        std::string line;
+        std::vector<Call> calls;
+        while (std::getline(in, line)) {
+            calls.push_back(parse_call(line));
+        }
+        if (calls.empty() || calls[0].name != "execve" || failed(calls[0])) {
+            why_not = "strace could not trace the launcher here: " + o.err;
+            return {};
+        }
+        calls.erase(calls.begin());
+        return calls;
+    }
+
+    void SetUp() override {
+        Launcher::SetUp();
+#ifndef __linux__
+        GTEST_SKIP() << "the calls traced and allowed here are Linux's";
+#endif
+        if (harness::launcher_variant() == "sanitized") {
+            GTEST_SKIP() << "a sanitizer's run time makes system calls of its own";
+        }
+        strace_ = find_strace();
+        if (strace_.empty()) {
+            GTEST_SKIP() << "strace is not installed (Debian: strace)";
+        }
+    }
+
+    std::string strace_;
+};
+
+// Each case: a start, and for the musl build, whose start-up is two calls,
+// the exact list of the launcher's calls.
+TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
+    const std::vector<std::string> musl_start = {"arch_prctl", "set_tid_address", "rt_sigaction",
+                                                 "rt_sigaction"};
+    struct Case {
+        const char *name;
+        std::vector<std::string> words;
+        std::vector<std::string> musl;  // after musl_start
+    };
+    const std::vector<Case> cases = {
+        {"a command found on PATH", {"probe", "arg"}, {"execve"}},
+        {"a command found by its path", {bin_ + "/probe"}, {"execve"}},
+        {"a command not found",
+         {"no-such-command", "arg"},
+         {"execve", "execve", "execve", "rt_sigaction", "writev", "exit_group"}},
+        {"no command word", {}, {"exit_group"}},
+        {"a script without a #! line", {"script", "arg"}, {"execve", "mmap", "execve"}},
+    };
+    const std::string build = harness::launcher_variant();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why_not;
+        const std::vector<Call> calls = trace(c.words, why_not);
+        if (!why_not.empty()) {
+            GTEST_SKIP() << why_not;
+        }
+        ASSERT_FALSE(calls.empty());
+
+        // The start has failed from the last execve on, if that failed too.
+        std::size_t last_exec = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].name == "execve") {
+                last_exec = i;
+            }
+        }
+        State state;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const Call &call = calls[i];
+            names.push_back(call.name);
+            state.start_failed =
+                last_exec < calls.size() && i > last_exec && failed(calls[last_exec]);
+            EXPECT_TRUE(allowed(call, state, build))
+                << "a call that is not allowed for the " << build << " build: " << call.line;
+        }
+        EXPECT_EQ(state.opened, std::set<std::string>{})
+            << "descriptors that the launcher opened and left open for the command";
+        if (build == "musl") {
+            std::vector<std::string> expected = musl_start;
+            expected.insert(expected.end(), c.musl.begin(), c.musl.end());
+            EXPECT_EQ(names, expected);
+        }
+    }
+}
+
+// The check itself: each rule that takes arguments refuses a call outside
+// them, and a call of no rule is refused.
+TEST(SyscallRules, RefuseWhatChangesTheProcess) {
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"default", "alarm(3600) = 0"},
+        {"default",
+         "setitimer(0, {it_interval={tv_sec=0, tv_usec=0}, it_value={tv_sec=3600, tv_usec=0}}, "
+         "NULL) = 0"},
+        {"default", "sched_setaffinity(0, 128, [0]) = 0"},
+        {"default",
+         "rt_sigaction(13, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
+        {"default",
+         "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
+        {"default", "prlimit64(0, 0x7, {rlim_cur=200, rlim_max=400}, NULL) = 0"},
+        {"default", "openat(-100, \"/tmp/log\", 0x441) = 3"},
+        {"default", "close(0) = 0"},
+        {"default", "write(2, \"x\", 1) = 1"},
+        {"musl", "brk(NULL) = 0x1000"},
+        {"musl", "set_robust_list(0x7f00, 24) = 0"},
+    };
+    for (const auto &[build, line] : refused) {
+        SCOPED_TRACE(line);
+        const Call call = parse_call(line);
+        State state;
+        EXPECT_FALSE(allowed(call, state, build));
+    }
+}
+
+}  // namespace
