@@ -10,8 +10,40 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Both archives are staged with DESTDIR and the prefix /usr itself, so that
+# what is chosen by the prefix when installing (zsh's completion directory)
+# is chosen alike for both.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
 set(CPACK_STRIP_FILES ON)
+# A checksum file beside each archive: sha256sum -c FILE.sha256.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+# The same sources give the same archives, byte for byte, wherever and
+# whenever they are built: the directories are 0755 whatever the umask, and
+# every time in them is that of the newest changelog entry, unless the
+# caller sets SOURCE_DATE_EPOCH. The variable must be in cpack's own
+# environment, which the project config file (read by cpack, not by cmake)
+# can set, for CPack and the dpkg-deb of the Built-Using step alike.
+# (CMake makes the parents of an installed directory under the umask, so the
+# modes are set again once all is staged; CPack 3.19 and later.)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
+find_program(RUN_DPKG_PARSECHANGELOG dpkg-parsechangelog)
+set(RUN_RELEASE_EPOCH "")
+if(RUN_DPKG_PARSECHANGELOG)
+    execute_process(
+        COMMAND ${RUN_DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/packaging/changelog -S Timestamp
+        OUTPUT_VARIABLE RUN_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(RUN_RELEASE_EPOCH MATCHES "^[0-9]+$")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake.in source_date.cmake @ONLY)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source_date.cmake)
+else()
+    message(WARNING "dpkg-parsechangelog (Debian: dpkg-dev) cannot read the changelog's date: "
+        "the archives take the times of the build unless SOURCE_DATE_EPOCH is set")
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RUN_PACKAGE_MAINTAINER}")
