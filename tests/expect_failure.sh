@@ -1,0 +1,21 @@
+#!/bin/sh
+# expect_failure.sh PATTERN COMMAND [ARG...]: passes when COMMAND fails (any
+# status but 0, and but 77, which is a skip) and what it writes on standard
+# output and error matches the extended regular expression PATTERN. A check
+# that is meant to refuse something is tested this way: failing for some
+# other reason, a missing file say, does not pass.
+set -u
+pattern=$1
+shift
+output=$("$@" 2>&1)
+status=$?
+printf '%s\n' "$output"
+if [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; then
+    echo "FAILED: status $status, where a failure was expected"
+    exit 1
+fi
+if ! printf '%s\n' "$output" | grep -Eq -- "$pattern"; then
+    echo "FAILED: status $status, but nothing matches: $pattern"
+    exit 1
+fi
+echo "ok: status $status, and the output matches: $pattern"
