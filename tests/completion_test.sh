@@ -3,26 +3,63 @@
 # SHELL (bash, zsh or fish): "run ech" offers echo, and "run ls --al" offers
 # ls's own --all, since after the command word the command's own completion
 # takes over. First the control: without FILE, "run ls --al" offers no
-# --all. Status 77 (skipped) where the shell or bash-completion is missing.
+# --all.
+#
+# completion_test.sh SHELL --installed CMAKE BUILD_DIR: the same, with
+# BUILD_DIR installed by CMAKE under the prefix /usr/local and the shell
+# looking where it looks by default (fish: with /usr/local/share added to
+# XDG_DATA_DIRS, as README says). The staged install is bound over
+# /usr/local in a mount namespace of the test's own (unshare, as root); the
+# control binds an empty directory there.
+#
+# Status 77 (skipped) where the shell, bash-completion or, for --installed,
+# the mount namespace is missing.
 set -u
 shell=$1
-file=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir -p "$dir/with/completions" "$dir/without/completions"
+mkdir -p "$dir/with/completions" "$dir/without/completions" "$dir/home"
 
 command -v "$shell" >/dev/null 2>&1 || { echo "skipped: $shell is not installed"; exit 77; }
 
-# offers LINE: every completion that SHELL offers at the end of LINE, one
-# to a line, with FILE installed where the shell looks ($1: with|without).
+if [ "$2" = --installed ]; then
+    installed=yes
+    DESTDIR=$dir/with "$3" --install "$4" --prefix /usr/local >/dev/null || exit 1
+    mkdir -p "$dir/with/usr/local" "$dir/without/usr/local"
+    if ! unshare -m sh -c 'mount --bind "$0" /usr/local' "$dir/without/usr/local" 2>/dev/null; then
+        echo "skipped: cannot bind over /usr/local here (needs unshare and mount, as root)"
+        exit 77
+    fi
+else
+    installed=no
+    file=$(realpath "$2")
+fi
+
+# at with|without COMMAND...: COMMAND, where the install is (with) or an
+# empty /usr/local (without); for a test of the file alone, COMMAND as is.
+at() {
+    where=$1
+    shift
+    if [ "$installed" = yes ]; then
+        unshare -m sh -c 'mount --bind "$0" /usr/local && exec "$@"' "$dir/$where/usr/local" "$@"
+    else
+        "$@"
+    fi
+}
+
+# offers with|without LINE: every completion that SHELL offers at the end of
+# LINE, one to a line, with FILE installed where the shell looks. No file of
+# the user's takes part: HOME and the XDG directories are the test's own.
+export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_DATA_HOME="$dir/home/data"
 case $shell in
 bash)
     loader=/usr/share/bash-completion/bash_completion
     [ -r "$loader" ] || { echo "skipped: bash-completion is not installed"; exit 77; }
-    cp "$file" "$dir/with/completions/run"
+    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/run"
     offers() {
-        BASH_COMPLETION_USER_DIR="$dir/$1" bash --norc --noprofile -c '
+        if [ "$installed" = yes ]; then user_dir=$dir/home/data; else user_dir=$dir/$1; fi
+        BASH_COMPLETION_USER_DIR=$user_dir at "$1" bash --norc --noprofile -c '
             . "$0"
             read -ra COMP_WORDS <<<"$1"
             COMP_LINE=$1 COMP_POINT=${#1} COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -35,19 +72,24 @@ bash)
     }
     ;;
 zsh)
-    cp "$file" "$dir/with/completions/_run"
+    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/_run"
     offers() {
-        zsh -f "$here/complete.zsh" "$dir/$1/completions" "$2" | tr -d '\r' |
+        # With the install, zsh's own fpath alone.
+        if [ "$installed" = yes ]; then first=""; else first=$dir/$1/completions; fi
+        at "$1" zsh -f "$here/complete.zsh" "$first" "$2" | tr -d '\r' |
             sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr ' ' '\n'
     }
     ;;
 fish)
-    cp "$file" "$dir/with/completions/run.fish"
+    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/run.fish"
     offers() {
-        # A home of its own, so that no configuration of the user's takes part.
-        HOME=$dir XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data fish -c \
-            'for f in $argv[1]/*.fish; source $f; end; complete -C $argv[2]' \
-            "$dir/$1/completions" "$2" | cut -f1
+        if [ "$installed" = yes ]; then
+            XDG_DATA_DIRS=/usr/local/share:/usr/share at "$1" fish -c 'complete -C $argv[1]' "$2" |
+                cut -f1
+        else
+            fish -c 'for f in $argv[1]/*.fish; source $f; end; complete -C $argv[2]' \
+                "$dir/$1/completions" "$2" | cut -f1
+        fi
     }
     ;;
 *)
@@ -61,9 +103,9 @@ status=0
 expect() {
     if offers "$1" "$2" | grep -qx -- "$3"; then got=yes; else got=no; fi
     if [ "$got" = "$4" ]; then
-        echo "ok: $shell, $1 the completion, \"$2\" offers $3: $got"
+        echo "ok: $shell, $1 the completion (installed: $installed), \"$2\" offers $3: $got"
     else
-        echo "FAILED: $shell, $1 the completion, \"$2\" offers $3: $got, not $4"
+        echo "FAILED: $shell, $1 the completion (installed: $installed), \"$2\" offers $3: $got, not $4"
         status=1
     fi
 }
