@@ -102,8 +102,11 @@ TEST_F(Arguments, ARandomWordThatNamesNothingIsPrintedAsItStands) {
 
 // The sizes in these two fit Linux's limits (a quarter of the stack limit
 // for the whole vector, 128 KiB for one word); a system with a smaller
-// ARG_MAX fails the start itself.
+// ARG_MAX fails the start itself, so elsewhere they are skipped.
 TEST_F(Arguments, TensOfThousandsOfWords) {
+#ifndef __linux__
+    GTEST_SKIP() << "the sizes here fit Linux's argument limits; elsewhere they may not";
+#endif
     std::mt19937_64 rng(first_seed());
     std::vector<std::string> args(30000);
     for (std::string &a : args) {
@@ -114,6 +117,9 @@ TEST_F(Arguments, TensOfThousandsOfWords) {
 }
 
 TEST_F(Arguments, OneWordOfAHundredThousandBytes) {
+#ifndef __linux__
+    GTEST_SKIP() << "the sizes here fit Linux's argument limits; elsewhere they may not";
+#endif
     std::mt19937_64 rng(first_seed());
     std::string big = bytes(rng, 100000);
     EXPECT_EQ(launch_probe({"before", big, "after"}),
