@@ -199,7 +199,7 @@ TEST_F(Launcher, WhenNoPagesCanBeHadForTheShellsVectorTheStartFails) {
     words.resize(20001, "word");
     Start s = through(words);
     // Room for the launcher's own data, not for 20,000 pointers.
-    s.limits[RLIMIT_DATA] = {64 * 1024, 64 * 1024};
+    s.limits[RLIMIT_DATA] = {rlim_t{64} * 1024, rlim_t{64} * 1024};
     Outcome o = harness::start(s);
     EXPECT_EQ(describe(o.status), "exit 127");
     EXPECT_EQ(o.out, "");

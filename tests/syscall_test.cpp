@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -123,7 +124,7 @@ struct Rule {
     std::function<bool(const Call &, State &)> allows;
 };
 
-bool always(const Call &, State &) {
+bool always(const Call & /*call*/, State & /*state*/) {
     return true;
 }
 
@@ -131,11 +132,10 @@ bool on_own_file(const Call &call, State &state) {
     return !call.args.empty() && state.opened.count(call.args[0]) == 1;
 }
 
-// The builds by their C library and its linking.
-const std::set<std::string> kGlibc = {"default", "static", "i686"};
-const std::set<std::string> kDynamic = {"default", "i686"};
-
 const std::vector<Rule> &rules() {
+    // The builds by their C library and its linking.
+    static const std::set<std::string> kGlibc = {"default", "static", "i686"};
+    static const std::set<std::string> kDynamic = {"default", "i686"};
     static const std::vector<Rule> all = {
         {"execve", {}, "replaces the process image: a try of the search, or the command", always},
         {"brk", kGlibc, "the launcher's own heap, which an exec discards", always},
@@ -224,18 +224,26 @@ const std::vector<Rule> &rules() {
 
 // Whether some rule of the call's name, for this build, allows it.
 bool allowed(const Call &call, State &state, const std::string &build) {
+    return std::any_of(rules().begin(), rules().end(), [&](const Rule &rule) {
+        return call.name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1) &&
+               rule.allows(call, state);
+    });
+}
+
+// What the rules of a call's name allow, for the message of a refusal.
+std::string allowances(const std::string &name, const std::string &build) {
+    std::string text;
     for (const Rule &rule : rules()) {
-        if (call.name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1) &&
-            rule.allows(call, state)) {
-            return true;
+        if (name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1)) {
+            text += std::string(text.empty() ? "" : "; ") + rule.why;
         }
     }
-    return false;
+    return text.empty() ? "no call of that name, for this build" : "only as: " + text;
 }
 
 std::string find_strace() {
     for (const char *dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        const std::string path = std::string(dir) + "/strace";
+        std::string path = std::string(dir) + "/strace";
         if (access(path.c_str(), X_OK) == 0) {
             return path;
         }
@@ -332,7 +340,8 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
             state.start_failed =
                 last_exec < calls.size() && i > last_exec && failed(calls[last_exec]);
             EXPECT_TRUE(allowed(call, state, build))
-                << "a call that is not allowed for the " << build << " build: " << call.line;
+                << "a call that is not allowed for the " << build << " build: " << call.line
+                << "\n(allowed " << allowances(call.name, build) << ")";
         }
         EXPECT_EQ(state.opened, std::set<std::string>{})
             << "descriptors that the launcher opened and left open for the command";
