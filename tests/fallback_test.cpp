@@ -38,10 +38,6 @@ std::string skip_unless_musl(const std::string &glibc_reason) {
     return "the fallback of " + libc + "'s execvp is its own; this case tests the musl build's";
 }
 
-bool cannot_set_up(const Outcome &o) {
-    return WIFEXITED(o.status) && WEXITSTATUS(o.status) == harness::kCannotSetUp;
-}
-
 constexpr const char *kNoMountNamespace =
     "cannot bind files over others here (needs Linux mount namespaces, as root)";
 
@@ -108,7 +104,7 @@ TEST_F(Launcher, TheShellGetsItsPathTheFileTheArgumentsAndTheEnvironment) {
         Start s = through(c.words);
         s.mounts = {{"/bin/sh", harness::probe()}};
         Outcome o = harness::start(s);
-        if (cannot_set_up(o)) {
+        if (harness::cannot_set_up(o)) {
             GTEST_SKIP() << kNoMountNamespace;
         }
         ASSERT_EQ(describe(o.status), "exit 0") << o.err;
@@ -285,7 +281,7 @@ TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
         s.env[0] = "PATH=" + c.path;
         s.mounts = c.mounts;
         Outcome o = harness::start(s);
-        if (cannot_set_up(o)) {
+        if (harness::cannot_set_up(o)) {
             GTEST_SKIP() << kNoMountNamespace;
         }
         EXPECT_EQ(describe(o.status), c.status);

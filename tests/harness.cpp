@@ -264,6 +264,23 @@ Outcome start(const Start &s) {
     return o;
 }
 
+bool cannot_set_up(const Outcome &o) {
+    return WIFEXITED(o.status) && WEXITSTATUS(o.status) == kCannotSetUp;
+}
+
+std::string find_on_path(const std::string &name) {
+    const char *path = getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
 Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env) {
     Start s;
     s.program = launcher();

@@ -21,9 +21,9 @@ namespace harness {
 std::string launcher();
 std::string probe();
 
-// The C library of the launcher under test, "glibc", "musl" or "cygwin": the build's
-// own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC from the environment. They
-// differ where a case tests what execvp itself does.
+// The C library of the launcher under test, "glibc", "musl" or "cygwin":
+// the build's own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC from the
+// environment. They differ where a case tests what execvp itself does.
 std::string launcher_libc();
 
 // Which build the launcher under test is: "default" (the host's own),
@@ -79,6 +79,14 @@ struct Outcome {
 };
 
 Outcome start(const Start &s);
+
+// Whether the child ended because it could not put on the case's state
+// (kCannotSetUp): then the case is skipped.
+bool cannot_set_up(const Outcome &o);
+
+// The first executable NAME in the directories of the test's own PATH
+// (/usr/bin:/bin when it is unset), or "" when there is none.
+std::string find_on_path(const std::string &name);
 
 // The launcher, to be started with these words after its own name.
 Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env);

@@ -167,7 +167,7 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     s.env = no_path;
     s.mounts = {{"/usr/local/bin", local}};
     o = harness::start(s);
-    if (WIFEXITED(o.status) && WEXITSTATUS(o.status) == harness::kCannotSetUp) {
+    if (harness::cannot_set_up(o)) {
         GTEST_SKIP() << "cannot bind a directory over /usr/local/bin here "
                         "(needs Linux mount namespaces, as root)";
     }

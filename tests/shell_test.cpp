@@ -3,7 +3,6 @@
 // started through the launcher can be interrupted and quit again.
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,19 +52,6 @@ void PrintTo(const Shell &shell, std::ostream *os) {
     *os << shell.name;
 }
 
-std::string find_on_path(const std::string &name) {
-    const char *path = getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return "";
-}
-
 class ShellCaller : public ::testing::TestWithParam<std::tuple<Shell, int>> {
 protected:
     // Runs the job under the shell; returns the status line the shell
@@ -113,7 +99,7 @@ std::string status_line(const Shell &shell, int sig) {
 TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
     const Shell &shell = std::get<0>(GetParam());
     const int sig = std::get<1>(GetParam());
-    std::string path = find_on_path(shell.program);
+    std::string path = harness::find_on_path(shell.program);
     if (path.empty()) {
         GTEST_SKIP() << shell.name << " is not installed";
     }

@@ -9,14 +9,11 @@
 // Linux only; skipped where strace is missing or may not trace, and for the
 // sanitizer build, whose run time makes calls of its own.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -241,16 +238,6 @@ std::string allowances(const std::string &name, const std::string &build) {
     return text.empty() ? "no call of that name, for this build" : "only as: " + text;
 }
 
-std::string find_strace() {
-    for (const char *dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        std::string path = std::string(dir) + "/strace";
-        if (access(path.c_str(), X_OK) == 0) {
-            return path;
-        }
-    }
-    return "";
-}
-
 class Syscalls : public Launcher {
 protected:
     // The launcher's calls when started with these words: from the call after
@@ -287,7 +274,7 @@ protected:
         if (harness::launcher_variant() == "sanitized") {
             GTEST_SKIP() << "a sanitizer's run time makes system calls of its own";
         }
-        strace_ = find_strace();
+        strace_ = harness::find_on_path("strace");
         if (strace_.empty()) {
             GTEST_SKIP() << "strace is not installed (Debian: strace)";
         }
@@ -325,20 +312,20 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
         }
         ASSERT_FALSE(calls.empty());
 
-        // The start has failed from the last execve on, if that failed too.
+        // The start has failed after the last execve, if that failed too.
         std::size_t last_exec = calls.size();
         for (std::size_t i = 0; i < calls.size(); ++i) {
             if (calls[i].name == "execve") {
                 last_exec = i;
             }
         }
+        const bool ends_failed = last_exec < calls.size() && failed(calls[last_exec]);
         State state;
         std::vector<std::string> names;
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const Call &call = calls[i];
             names.push_back(call.name);
-            state.start_failed =
-                last_exec < calls.size() && i > last_exec && failed(calls[last_exec]);
+            state.start_failed = ends_failed && i > last_exec;
             EXPECT_TRUE(allowed(call, state, build))
                 << "a call that is not allowed for the " << build << " build: " << call.line
                 << "\n(allowed " << allowances(call.name, build) << ")";

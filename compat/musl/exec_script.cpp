@@ -65,12 +65,13 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
     }
     memcpy(at, path, path_len + 1);
 
-    int failure = 0;
+    // An unguarded path is here because its execve failed with ENOEXEC.
+    int failure = ENOEXEC;
     if (guard) {
         (void)__real_execve(file, argv, envp);
         failure = errno;
     }
-    if (!guard || failure == ENOEXEC) {
+    if (failure == ENOEXEC) {
         // Entry 0 is the shell's own name, as glibc has it, and not the
         // command word: a word that begins with a dash would make the shell
         // a login shell, which reads the profile files first.
