@@ -52,7 +52,7 @@ std::string word(std::mt19937_64 &rng) {
 class Arguments : public ::testing::Test {
 protected:
     Start through(const std::vector<std::string> &words) const {
-        return harness::through_launcher(words, {"PATH=" + empty_.path()});
+        return harness::through_launcher(words, env_);
     }
 
     std::vector<std::string> launch_probe(const std::vector<std::string> &args) const {
@@ -65,7 +65,18 @@ protected:
         return got.empty() ? got : std::vector<std::string>(got.begin() + 1, got.end());
     }
 
-    harness::TempDir empty_;  // the only directory on PATH
+    harness::TempDir empty_;
+#ifdef __CYGWIN__
+    // No PATH: the launcher finds cygwin1.dll through the PATH that Cygwin
+    // forwards, and with PATH unset Cygwin's search finds nothing, so a
+    // random word still names nothing. An empty directory alone on PATH
+    // would keep the launcher from starting there, and /usr/bin beside it
+    // is full of programs, found with .exe and .com and in any case.
+    const std::vector<std::string> env_;
+#else
+    // The only directory on PATH is an empty one, where no word names a file.
+    const std::vector<std::string> env_ = {"PATH=" + empty_.path()};
+#endif
 };
 
 // Runs one case for each seed from the first on, until a case fails.

@@ -278,7 +278,7 @@ TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Start s = through({"hello"});
-        s.env[0] = "PATH=" + c.path;
+        s.env[0] = "PATH=" + harness::loadable_path(c.path);
         s.mounts = c.mounts;
         Outcome o = harness::start(s);
         if (harness::cannot_set_up(o)) {

@@ -42,10 +42,12 @@ std::string unhex(const std::string &hex) {
     return bytes;
 }
 
-long now_ms() {
+// In 64 bits: a 32-bit long of milliseconds wraps once the monotonic clock
+// passes 24.9 days, and a wrap inside a deadline would kill a live process.
+long long now_ms() {
     timespec ts{};
     (void)clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+    return static_cast<long long>(ts.tv_sec) * 1000LL + ts.tv_nsec / 1000000L;
 }
 
 // Linux only: each file that the case names is bound over its path in a
@@ -207,10 +209,10 @@ Outcome start(const Start &s) {
 
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *sinks[2] = {&o.out, &o.err};
-    long deadline = now_ms() + s.timeout_ms;
+    const long long deadline = now_ms() + s.timeout_ms;
     int open_pipes = 2;
     while (open_pipes > 0) {
-        long left = deadline - now_ms();
+        const long long left = deadline - now_ms();
         if (left <= 0) {
             o.timed_out = true;
             (void)kill(o.pid, SIGKILL);

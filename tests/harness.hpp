@@ -88,6 +88,18 @@ bool cannot_set_up(const Outcome &o);
 // (/usr/bin:/bin when it is unset), or "" when there is none.
 std::string find_on_path(const std::string &name);
 
+// A PATH of a case's own directories, as the launcher under test can be
+// started with it. A Cygwin program needs cygwin1.dll, which Windows looks
+// for in the program's own directory and then along PATH; the launcher in
+// the build tree has none beside it, so there /usr/bin, where Cygwin keeps
+// the DLL, goes last. Elsewhere the value is returned as it is.
+inline std::string loadable_path(std::string dirs) {
+#ifdef __CYGWIN__
+    dirs += ":/usr/bin";
+#endif
+    return dirs;
+}
+
 // The launcher, to be started with these words after its own name.
 Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env);
 

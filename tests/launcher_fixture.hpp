@@ -2,6 +2,8 @@
 // own with a PATH of their own, and an environment of their own.
 #pragma once
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,16 @@ protected:
         dir_.write(".profile", "echo profile-read\n", 0644);
         env_ = {"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + dir_.path(), "RUN_TEST_MARK=a b\tc",
                 "LC_ALL=C"};
+#ifdef __CYGWIN__
+        // Cygwin adds these two to a child's environment when its caller
+        // leaves them out. Given here, from the test's own, the command's
+        // environment is still exactly this one.
+        for (const char *name : {"SYSTEMROOT", "WINDIR"}) {
+            if (const char *value = getenv(name)) {
+                env_.push_back(std::string(name) + "=" + value);
+            }
+        }
+#endif
     }
 
     // The launcher, started with these words after its own name.

@@ -209,10 +209,17 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     s.nice = 3;
     rlimit own_core{};
     ASSERT_EQ(getrlimit(RLIMIT_CORE, &own_core), 0);
+#ifdef __CYGWIN__
+    // Cygwin keeps RLIMIT_CORE alone: it refuses to set RLIMIT_CPU and
+    // RLIMIT_FSIZE (EINVAL), and reports RLIMIT_NOFILE as OPEN_MAX whatever
+    // was set.
+    s.limits = {{RLIMIT_CORE, {0, own_core.rlim_max}}};
+#else
     s.limits = {{RLIMIT_NOFILE, {200, 400}},
                 {RLIMIT_CPU, {3000, 3600}},
-                {RLIMIT_FSIZE, {1L << 30, 1L << 31}},
+                {RLIMIT_FSIZE, {rlim_t{1} << 30, rlim_t{1} << 31}},
                 {RLIMIT_CORE, {0, own_core.rlim_max}}};
+#endif
     Outcome o = harness::start(s);
     ASSERT_EQ(describe(o.status), "exit 0") << o.err;
     Report r = parse(o.out);
