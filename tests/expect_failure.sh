@@ -3,14 +3,18 @@
 # status but 0, and but 77, which is a skip) and what it writes on standard
 # output and error matches the extended regular expression PATTERN. A check
 # that is meant to refuse something is tested this way: failing for some
-# other reason, a missing file say, does not pass.
+# other reason, a missing file say, does not pass. A COMMAND that skips
+# (77: it cannot check here, and says why) makes this a skip too.
 set -u
 pattern=$1
 shift
 output=$("$@" 2>&1)
 status=$?
 printf '%s\n' "$output"
-if [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; then
+if [ "$status" -eq 77 ]; then
+    exit 77
+fi
+if [ "$status" -eq 0 ]; then
     echo "FAILED: status $status, where a failure was expected"
     exit 1
 fi
