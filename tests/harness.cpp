@@ -22,9 +22,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 namespace harness {
 
@@ -145,12 +148,17 @@ bool bind(const std::map<std::string, std::string> &mounts) {
 
 }  // namespace
 
+// The launcher's path as given: RUN_LAUNCHER, else the build's.
+std::string launcher_as_given() {
+    const char *given = getenv("RUN_LAUNCHER");
+    return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER;
+}
+
 std::string launcher() {
     // Resolved once, before any case changes directory: the child of a case
     // runs in a directory of its own.
     static const std::string path = [] {
-        const char *given = getenv("RUN_LAUNCHER");
-        std::string p = given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER;
+        std::string p = launcher_as_given();
         if (p[0] != '/') {
             char cwd[4096];
             if (getcwd(cwd, sizeof cwd) == nullptr) {
@@ -175,6 +183,145 @@ std::string launcher_variant() {
 
 std::string probe() {
     return RUN_TEST_PROBE;
+}
+
+namespace {
+
+// What an ELF file says of the build it is: its class (32 or 64), its
+// program interpreter ("" for a static program), and whether it needs a
+// sanitizer's run time. Empty where the file is no ELF, or elsewhere than
+// Linux, where the builds are not told apart this way.
+struct ElfKind {
+    int bits = 0;
+    std::string interpreter;
+    bool sanitized = false;
+};
+
+ElfKind elf_kind(const std::string &path) {
+    ElfKind kind;
+#ifdef __linux__
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return kind;
+    }
+    std::string bytes;
+    char buf[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.append(buf, got);
+    }
+    (void)std::fclose(f);
+    if (bytes.size() < 52 ||
+        bytes.compare(0, 4,
+                      "\x7f"
+                      "ELF") != 0 ||
+        (bytes[4] != 1 && bytes[4] != 2)) {
+        return kind;
+    }
+    // Little-endian fields, as on every x86: the program headers' offset,
+    // size and count, then each header's type, and a PT_INTERP's offset
+    // and size in the file.
+    auto field = [&bytes](std::size_t at, std::size_t size) {
+        unsigned long long value = 0;
+        for (std::size_t i = size; i > 0 && at + i <= bytes.size(); --i) {
+            value = value << 8U | static_cast<unsigned char>(bytes[at + i - 1]);
+        }
+        return static_cast<std::size_t>(value);
+    };
+    const bool wide = bytes[4] == 2;
+    kind.bits = wide ? 64 : 32;
+    const std::size_t phoff = field(wide ? 32 : 28, wide ? 8 : 4);
+    const std::size_t phentsize = field(wide ? 54 : 42, 2);
+    const std::size_t phnum = field(wide ? 56 : 44, 2);
+    constexpr std::size_t kInterp = 3;
+    for (std::size_t i = 0; i < phnum; ++i) {
+        const std::size_t ph = phoff + i * phentsize;
+        if (field(ph, 4) == kInterp) {
+            const std::size_t offset = field(ph + (wide ? 8 : 4), wide ? 8 : 4);
+            const std::size_t size = field(ph + (wide ? 32 : 16), wide ? 8 : 4);
+            if (offset < bytes.size()) {
+                kind.interpreter = bytes.substr(offset, size);
+                kind.interpreter.erase(kind.interpreter.find_last_not_of('\0') + 1);
+            }
+        }
+    }
+    // The names of needed libraries are in the dynamic string table; no
+    // launcher of another build holds this text.
+    kind.sanitized = bytes.find("libasan.so") != std::string::npos;
+#else
+    (void)path;
+#endif
+    return kind;
+}
+
+// What the ELF file shows of the build that the suite takes it for: "" when
+// it fits, else what does not.
+std::string mismatch(const ElfKind &kind, const std::string &variant, const std::string &libc) {
+    if (kind.bits == 0) {
+        return "";
+    }
+    const int bits = variant == "i686" ? 32 : static_cast<int>(sizeof(void *) * 8);
+    const bool dynamic = variant == "default" || variant == "i686" || variant == "sanitized";
+    const bool musl_interpreter = kind.interpreter.find("musl") != std::string::npos;
+    if (kind.bits != bits) {
+        return "it is ELF" + std::to_string(kind.bits) + ", where that build is ELF" +
+               std::to_string(bits);
+    }
+    if (dynamic && kind.interpreter.empty()) {
+        return "it is linked statically, where that build has a program interpreter";
+    }
+    if (!dynamic && !kind.interpreter.empty()) {
+        return "it has the program interpreter " + kind.interpreter +
+               ", where that build is linked statically";
+    }
+    if (!kind.interpreter.empty() && musl_interpreter != (libc == "musl")) {
+        return "its program interpreter is " + kind.interpreter + ", which is not " + libc + "'s";
+    }
+    if (kind.sanitized != (variant == "sanitized")) {
+        return kind.sanitized ? "it needs libasan, where that build does not"
+                              : "it does not need libasan, where that build does";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string launcher_taken_for() {
+    return "the tests take the launcher " + launcher() + " for the " + launcher_variant() +
+           " build, with " + launcher_libc() +
+           "'s execvp; for a launcher of another build, set RUN_LAUNCHER_VARIANT and "
+           "RUN_LAUNCHER_LIBC";
+}
+
+std::string launcher_problem() {
+    const std::string given = launcher_as_given();
+    const std::string path = launcher();
+    const std::string cannot = "the launcher under test, " + path + ", cannot be run: ";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        const std::string why = strerror(errno);
+        if (given[0] != '/') {
+            char cwd[4096];
+            return cannot + why + " (the relative path " + given + " is taken from " +
+                   (getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?") +
+                   ", the directory that the tests run in)";
+        }
+        return cannot + why;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return cannot + "it is not a regular file";
+    }
+    if ((st.st_mode & 0111) == 0 || access(path.c_str(), X_OK) != 0) {
+        return cannot + "it is not executable";
+    }
+    const std::string other = mismatch(elf_kind(path), launcher_variant(), launcher_libc());
+    if (!other.empty()) {
+        return "the launcher under test, " + path + ", is not the " + launcher_variant() +
+               " build that the tests take it for: " + other +
+               ". Set RUN_LAUNCHER_VARIANT (default, static, musl, i686 or sanitized) and "
+               "RUN_LAUNCHER_LIBC (glibc, musl or cygwin) to the build that it is.";
+    }
+    return "";
 }
 
 Outcome start(const Start &s) {
@@ -401,3 +548,23 @@ std::string TempDir::link(const std::string &target, const std::string &name) co
 }
 
 }  // namespace harness
+
+// Every suite's main: GoogleTest's, after one check of the launcher under
+// test. A launcher that cannot be tested fails every case with the reason,
+// before any runs, where each would otherwise fail for a reason of its own
+// (a status of 201, a timeout) or be skipped. Listing the cases, as CTest
+// does to find them, needs no launcher.
+int main(int argc, char **argv) {
+    const bool listing = std::any_of(argv, argv + argc, [](const char *arg) {
+        return std::strcmp(arg, "--gtest_list_tests") == 0;
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!listing) {
+        const std::string problem = harness::launcher_problem();
+        if (!problem.empty()) {
+            (void)std::fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
+    }
+    return RUN_ALL_TESTS();
+}

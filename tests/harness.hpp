@@ -31,6 +31,20 @@ std::string launcher_libc();
 // CMakeLists.txt), or RUN_LAUNCHER_VARIANT from the environment.
 std::string launcher_variant();
 
+// Why the launcher under test cannot be tested as the build that the suite
+// takes it for, or "" when it can: a path that names no executable file
+// (missing, not executable, a relative path that resolves to nothing from
+// the directory the tests run in), or, for ELF on Linux, a program that is
+// plainly another build (its ELF class, its interpreter, a sanitizer's run
+// time). It is checked once, before the first case, and every case fails
+// with it (see harness.cpp).
+std::string launcher_problem();
+
+// The build that the suite takes the launcher for, as a line for a failure
+// message: what a launcher of another build fails is the search and the
+// system calls, and some builds cannot be told apart from the file.
+std::string launcher_taken_for();
+
 // The status with which the child ends when it cannot put on a state that a
 // case asks for (Start::mounts, where the system has no mount namespaces or we
 // may not make them): the case is skipped, not failed.

@@ -60,6 +60,10 @@ protected:
         return s;
     }
 
+    // Said with every failure: a launcher of another build fails the cases
+    // of the search and the system calls, and not every build can be told
+    // apart from its file.
+    const ::testing::ScopedTrace taken_for_{__FILE__, __LINE__, harness::launcher_taken_for()};
     harness::TempDir dir_;
     std::string bin_;
     std::string work_;
