@@ -55,7 +55,7 @@ if(RUN_STATIC_LIBC)
     # package of the C library that went into the binary, as Debian has it.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME run)
+        DESTINATION ${RUN_LINTIAN_DIR} RENAME run)
     find_program(RUN_DPKG_QUERY dpkg-query)
     set(RUN_BUILT_USING "")
     # dpkg knows the file by its own path, without "..".
