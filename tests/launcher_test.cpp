@@ -90,6 +90,24 @@ TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
     }
 }
 
+// A "#!" line that names a missing interpreter fails the exec as a missing
+// file does: found on PATH, the file is passed over and a later match runs;
+// named by its path, it is not started.
+TEST_F(Launcher, AScriptWhoseInterpreterIsMissingIsPassedOverLikeAMissingFile) {
+    const std::string first = dir_.mkdir("first");
+    const std::string script = dir_.write("first/probe", "#!/nonexistent/interpreter\n", 0755);
+    Start s = through({"probe", "arg"});
+    s.env[0] = "PATH=" + harness::loadable_path(first + ":" + bin_);
+    Outcome o = harness::start(s);
+    ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+    EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"probe", "arg"}));
+
+    o = harness::start(through({script, "arg"}));
+    EXPECT_EQ(describe(o.status), "exit 127");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, not_found(script));
+}
+
 // Once the exec has failed, nothing is left to inherit the launcher's
 // signal actions, and a standard error that nobody reads any more must not
 // turn the failed start into a death by SIGPIPE.
