@@ -558,13 +558,18 @@ int main(int argc, char **argv) {
     const bool listing = std::any_of(argv, argv + argc, [](const char *arg) {
         return std::strcmp(arg, "--gtest_list_tests") == 0;
     });
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!listing) {
-        const std::string problem = harness::launcher_problem();
-        if (!problem.empty()) {
-            (void)std::fprintf(stderr, "%s\n", problem.c_str());
-            return 1;
+    try {
+        ::testing::InitGoogleTest(&argc, argv);
+        if (!listing) {
+            const std::string problem = harness::launcher_problem();
+            if (!problem.empty()) {
+                (void)std::fprintf(stderr, "%s\n", problem.c_str());
+                return 1;
+            }
         }
+        return RUN_ALL_TESTS();
+    } catch (const std::exception &e) {
+        (void)std::fprintf(stderr, "the suite could not start: %s\n", e.what());
+        return 1;
     }
-    return RUN_ALL_TESTS();
 }
