@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,104 @@ TEST_F(Launcher, APathThatLooksLikeAnOptionReachesTheInterpreterAsAFile) {
     }
 }
 
+// A file under an option-like name that is an executable format runs
+// directly, as "./NAME", and no shell stands between: a program gets the
+// word as typed, and the interpreter of a "#!" line gets its own path, then
+// "./NAME" as the file, then the words after the first. Each receives the
+// environment as the launcher did.
+TEST_F(Launcher, AProgramUnderAnOptionLikeNameRunsDirectly) {
+    if (auto why = skip_unless_musl("hands such a path over as it stands"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    std::ifstream probe_file(harness::probe(), std::ios::binary);
+    const std::string probe_bytes{std::istreambuf_iterator<char>(probe_file), {}};
+    ASSERT_FALSE(probe_bytes.empty());
+    const std::string dir = dir_.mkdir("work/exec");
+    dir_.mkdir("work/exec/-d");
+    dir_.write("work/exec/-p", probe_bytes, 0755);
+    dir_.write("work/exec/-d/p", probe_bytes, 0755);
+    // In the case's directory, so that the "#!" line stays short.
+    const std::string interpreter = dir_.link(harness::probe(), "work/exec/interpreter");
+    dir_.write("work/exec/-i", "#!" + interpreter + "\n", 0755);
+    dir_.write("work/exec/-d/i", "#!" + interpreter + "\n", 0755);
+    struct Case {
+        const char *name;
+        std::string path;  // PATH
+        std::vector<std::string> words;
+        std::vector<std::string> args;  // as the program received them
+    };
+    const std::vector<Case> cases = {
+        {"a program, through an empty entry of PATH",
+         ":/usr/bin:/bin",
+         {"-p", "x", "-y"},
+         {"-p", "x", "-y"}},
+        {"a program, by a path with a slash", "/usr/bin:/bin", {"-d/p", "x"}, {"-d/p", "x"}},
+        {"a #! script, through an empty entry of PATH",
+         ":/usr/bin:/bin",
+         {"-i", "x", "-y"},
+         {interpreter, "./-i", "x", "-y"}},
+        {"a #! script, by a path with a slash",
+         "/usr/bin:/bin",
+         {"-d/i", "x"},
+         {interpreter, "./-d/i", "x"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through(c.words);
+        s.cwd = dir;
+        s.env[0] = "PATH=" + c.path;
+        Outcome o = harness::start(s);
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        const harness::Report r = parse(o.out);
+        EXPECT_EQ(r.args, c.args);
+        std::vector<std::string> env = env_;
+        env[0] = s.env[0];
+        EXPECT_EQ(r.env, env);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// Under an option-like name, a file that cannot be started for another
+// reason than its format (no execute permission, or no such file) is not
+// handed to the shell: the search goes on along PATH, and without a later
+// match the start fails.
+TEST_F(Launcher, AnOptionLikeNameThatCannotStartNeverReachesTheShell) {
+    if (auto why = skip_unless_musl("hands such a path over as it stands"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string later = dir_.mkdir("later");
+    dir_.write("work/-n", kShowArgs, 0644);  // EACCES here, and found later
+    dir_.write("work/-q", kShowArgs, 0644);  // EACCES here, and nowhere else
+    dir_.link(harness::probe(), "later/-n");
+    dir_.link(harness::probe(), "later/-m");  // ENOENT here, and found later
+    struct Case {
+        const char *name;
+        std::string word;
+        bool found_later;
+    };
+    const std::vector<Case> cases = {
+        {"no execute permission, then found later", "-n", true},
+        {"no such file, then found later", "-m", true},
+        {"no execute permission, and nothing later", "-q", false},
+        {"no such file, and nothing later", "-z", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through({c.word, "x"});
+        s.env[0] = "PATH=:" + later;
+        Outcome o = harness::start(s);
+        if (c.found_later) {
+            ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+            EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{c.word, "x"}));
+            EXPECT_EQ(o.err, "");
+        } else {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, not_found(c.word));
+        }
+    }
+}
+
 // Linux-specific: its kernel accepts 128 KiB of arguments whatever the stack
 // limit, so a vector can fill most of a small stack; the shell's vector,
 // one entry longer, must still be made.
@@ -205,36 +306,91 @@ TEST_F(Launcher, WhenNoPagesCanBeHadForTheShellsVectorTheStartFails) {
 // The pages hold the shell's vector (the command's entries, the shell and
 // the file, and a null: the command's count + 3 pointers) and then the
 // file's path, "./" put before it, with its terminating NUL as the last
-// byte. Sized so that this NUL is the first byte of a new page, a mapping
-// that is a byte too small shows as a fault.
-TEST_F(Launcher, AShellVectorThatEndsOnTheFirstByteOfAPageIsWhole) {
+// byte. Each layout puts that last byte where a mapping sized or filled
+// wrongly shows as a fault: a long path with a short vector (a size that
+// goes by the vector alone is too small), the NUL on the first byte of a
+// new page (a byte too few), and a mapping of a whole number of pages (a
+// byte written past its end). The counts and lengths follow from the page
+// size and the size of a pointer.
+TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
     if (auto why = skip_unless_musl("builds the vector on the stack"); !why.empty()) {
         GTEST_SKIP() << why;
     }
     const long page = sysconf(_SC_PAGESIZE);
     ASSERT_GT(page, 0);
     const auto pointer = static_cast<long>(sizeof(char *));
-    // pointers + 2 + length + 1 == page + 1, with a length of at least 2.
-    long length = (page - 2) % pointer;
-    if (length < 2) {
-        length += pointer;
+    // The guard's "./" and the NUL: execve takes a path of 4,095 bytes at
+    // the most, so the path as found has 4,093.
+    constexpr long kLongest = 4093;
+    struct Layout {
+        const char *name;
+        long end;     // pointers + 2 + length + 1: the mapping's size
+        long length;  // of the path as found
+        long count;   // of the command's words
+    };
+    auto with_pointers = [&](const char *name, long end, long pointers) {
+        return Layout{name, end, end - pointers - 3, pointers / pointer - 3};
+    };
+    // A short path of at least two bytes, and the pointers that fill the rest.
+    auto short_path = [&](const char *name, long end) {
+        long length = (end - 3) % pointer;
+        if (length < 2) {
+            length += pointer;
+        }
+        return with_pointers(name, end, end - 3 - length);
+    };
+    // The fewest pointers (four at the least: one word) that leave a path
+    // no longer than kLongest.
+    const long fewest =
+        std::max(4 * pointer, (page - 2 - kLongest + pointer - 1) / pointer * pointer);
+    const std::vector<Layout> layouts = {
+        with_pointers("a long path and a short vector, the NUL on a page's first byte", page + 1,
+                      fewest),
+        short_path("a short path and a long vector, the NUL on a page's first byte", page + 1),
+        short_path("a mapping of a whole number of pages", page),
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.name);
+        ASSERT_GE(l.count, 1);
+        ASSERT_GE(l.length, 2);
+        ASSERT_LE(l.length, kLongest);
+        ASSERT_EQ((l.count + 3) * pointer + 2 + l.length + 1, l.end);
+        const auto length = static_cast<std::size_t>(l.length);
+        std::string word;
+        std::string path;  // PATH
+        if (length > 255) {
+            // musl searches PATH for no word this long, so it is a word with a
+            // slash, of directories of at most 200 bytes: "-d/aaa.../s".
+            if (work_.size() + 1 + length >= 4096) {
+                GTEST_SKIP() << "the directory of the case, " << work_
+                             << ", is too long for a path of " << length << " bytes below it";
+            }
+            word = "-d";
+            dir_.mkdir("work/" + word);
+            while (length - word.size() > 202) {
+                word += "/" + std::string(200, 'a');
+                dir_.mkdir("work/" + word);
+            }
+            word += "/" + std::string(length - word.size() - 1, 's');
+            path = "/usr/bin:/bin";
+        } else {
+            word = "-" + std::string(length - 1, 'p');
+            path = ":/usr/bin:/bin";
+        }
+        ASSERT_EQ(word.size(), length);
+        dir_.write("work/" + word, kShowArgs, 0755);
+        std::vector<std::string> words = {word};
+        std::string expected = "./" + word + "|";
+        for (long i = 1; i < l.count; ++i) {
+            words.emplace_back("a");
+            expected += "a|";
+        }
+        Start s = through(words);
+        s.env[0] = "PATH=" + path;
+        Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(o.out, expected);
     }
-    const long count = (page - 2 - length) / pointer - 3;
-    ASSERT_EQ((count + 3) * pointer + 2 + length + 1, page + 1);
-
-    const std::string word = "-" + std::string(static_cast<std::size_t>(length - 1), 'p');
-    dir_.write("work/" + word, kShowArgs, 0755);
-    std::vector<std::string> words = {word};
-    std::string expected = "./" + word + "|";
-    for (long i = 1; i < count; ++i) {
-        words.emplace_back("a");
-        expected += "a|";
-    }
-    Start s = through(words);
-    s.env[0] = "PATH=:/usr/bin:/bin";
-    Outcome o = harness::start(s);
-    EXPECT_EQ(describe(o.status), "exit 0") << o.err;
-    EXPECT_EQ(o.out, expected);
 }
 
 // Linux-specific fixture (a mount namespace, as root): when the shell itself
