@@ -491,6 +491,10 @@ Report parse(const std::string &out) {
             r.actions[sig] = action;
         } else if (key == "blocked") {
             r.blocked.insert(std::stoi(value));
+        } else if (key == "kept") {
+            const std::size_t blank = value.find(' ');
+            r.kept[value.substr(0, blank)] =
+                blank == std::string::npos ? "" : value.substr(blank + 1);
         } else if (key == "survived") {
             r.survived = true;
         }

@@ -38,6 +38,28 @@ struct Descriptor {
     const int fd;
 };
 
+// What else the kernel keeps across exec, as the probe reports it on
+// Linux, and why exec keeps each; the last two are not on every kernel.
+struct Kept {
+    const char *name;
+    const char *why;
+    bool everywhere;
+};
+const Kept kKeptAcrossExec[] = {
+    {"personality", "the execution domain and its flags, such as ADDR_NO_RANDOMIZE", true},
+    {"ioprio", "the I/O scheduling class and priority, which belong to the process", true},
+    {"timerslack", "the timer slack, inherited and kept by an unprivileged exec", true},
+    {"Cpus_allowed_list", "the CPU affinity mask, which belongs to the process", true},
+    {"NoNewPrivs", "no_new_privs, which nothing clears once set", true},
+    {"Seccomp", "the seccomp mode, which no exec leaves", true},
+    {"Groups", "the supplementary groups, credentials that exec keeps", true},
+    {"CapInh", "the inheritable capabilities, which exec keeps", true},
+    {"CapBnd", "the capability bounding set, which exec keeps", true},
+    {"CapAmb", "the ambient capabilities, kept by an exec of an unprivileged file", true},
+    {"Seccomp_filters", "the seccomp filters, which no exec removes", false},
+    {"THP_enabled", "the transparent huge page setting, which PR_SET_THP_DISABLE keeps", false},
+};
+
 std::string octal(int mode) {
     char text[16];
     (void)std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode));
@@ -276,6 +298,30 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     };
     rows.push_back(
         {"open descriptors", ::testing::PrintToString(fds), ::testing::PrintToString(r.fds)});
+
+#ifdef __linux__
+    // The caller's side of these is what the probe gets when it is started
+    // directly, in the same state: a fresh child may differ from the test
+    // process (its I/O priority follows the nice value once it has an I/O
+    // context).
+    Start direct = s;
+    direct.program = harness::probe();
+    direct.argv = {"probe"};
+    Outcome d = harness::start(direct);
+    ASSERT_EQ(describe(d.status), "exit 0") << d.err;
+    const Report caller = parse(d.out);
+    for (const Kept &attribute : kKeptAcrossExec) {
+        if (attribute.everywhere) {
+            EXPECT_EQ(caller.kept.count(attribute.name), 1U)
+                << "the probe did not report " << attribute.name;
+        }
+        auto side = [&attribute](const Report &report) {
+            auto at = report.kept.find(attribute.name);
+            return at == report.kept.end() ? std::string("(none)") : at->second;
+        };
+        rows.push_back({std::string(attribute.name) + ": " + attribute.why, side(caller), side(r)});
+    }
+#endif
 
     for (const Row &row : rows) {
         EXPECT_EQ(row.command, row.caller) << row.attribute;

@@ -15,10 +15,14 @@
 //                           which open file it is (probe_format.hpp)
 //   sig N ignore|catch      each signal whose action is not the default
 //   blocked N               each signal in the blocked set
+//   kept NAME VALUE         Linux only: what else the kernel keeps across
+//                           exec (kKept below)
 //
-// Everything is read with the POSIX calls (sigaction, sigprocmask, fcntl,
-// fstat, getpgrp, getsid, umask, getpriority, getrlimit, getcwd), not from
-// /proc, so the report means the same on any POSIX system.
+// Everything but the "kept" lines is read with the POSIX calls (sigaction,
+// sigprocmask, fcntl, fstat, getpgrp, getsid, umask, getpriority,
+// getrlimit, getcwd), so it means the same on any POSIX system. On Linux
+// the "kept" lines come from personality, ioprio_get (through syscall, as
+// glibc has no wrapper), prctl and /proc/self/status.
 //
 // After the report, PROBE_KILL=N makes it raise signal N (without touching
 // that signal's action first) and, if it is still alive, say "survived";
@@ -40,6 +44,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/personality.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
 #include "probe_format.hpp"
 
 // POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
@@ -60,6 +70,54 @@ void put_hex(const char *key, const char *value) {
 // real-time signals are of no interest to a launcher.
 constexpr int kLastSignal = 31;
 constexpr int kLastFd = 63;
+
+#ifdef __linux__
+// The lines of /proc/self/status that tell what exec keeps, where the
+// kernel has them: the CPU affinity, no_new_privs, a seccomp filter (a
+// caller may have one already, as under a container), the supplementary
+// groups, the capability sets that exec keeps (it recomputes the permitted
+// and effective ones) and the transparent huge page setting.
+constexpr const char *kKept[] = {"Cpus_allowed_list",
+                                 "NoNewPrivs",
+                                 "Seccomp",
+                                 "Seccomp_filters",
+                                 "Groups",
+                                 "CapInh",
+                                 "CapBnd",
+                                 "CapAmb",
+                                 "THP_enabled"};
+
+void put_kept() {
+    (void)printf("kept personality 0x%x\n", static_cast<unsigned>(personality(0xffffffff)));
+    constexpr int kWhoProcess = 1;  // IOPRIO_WHO_PROCESS
+    (void)printf("kept ioprio %ld\n", syscall(SYS_ioprio_get, kWhoProcess, 0));
+    (void)printf("kept timerslack %d\n", prctl(PR_GET_TIMERSLACK));
+    FILE *status = fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return;
+    }
+    char line[4096];
+    while (fgets(line, sizeof line, status) != nullptr) {
+        char *colon = strchr(line, ':');
+        if (colon == nullptr) {
+            continue;
+        }
+        *colon = '\0';
+        for (const char *name : kKept) {
+            if (strcmp(line, name) == 0) {
+                char *value = colon + 1;
+                value += strspn(value, " \t");
+                value[strcspn(value, "\n")] = '\0';
+                for (char *end = value + strlen(value); end > value && end[-1] == ' ';) {
+                    *--end = '\0';
+                }
+                (void)printf("kept %s %s\n", name, value);
+            }
+        }
+    }
+    (void)fclose(status);
+}
+#endif
 
 }  // namespace
 
@@ -106,6 +164,9 @@ int main(int argc, char *argv[]) {
             (void)printf("blocked %d\n", sig);
         }
     }
+#ifdef __linux__
+    put_kept();
+#endif
     (void)fflush(stdout);
 
     if (const char *ready = getenv("PROBE_READY")) {

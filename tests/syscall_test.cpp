@@ -106,13 +106,116 @@ std::string handler(const Call &call) {
     return act.substr(12, act.find_first_of(",}") - 12);
 }
 
+// A vector as strace prints it, "[a, b, ...]": its entries, each as strace
+// wrote it (a string quoted, its bytes escaped).
+std::vector<std::string> entries(const std::string &vector) {
+    if (vector.size() < 2 || vector.front() != '[' || vector.back() != ']') {
+        return {"(not a vector: " + vector + ")"};
+    }
+    return split_args(vector.substr(1, vector.size() - 2));
+}
+
+std::string quoted(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
 // What a call may do here, and why that changes nothing that the command
 // inherits. A call is allowed where some rule of its name, for this build,
 // says yes.
 struct State {
     std::set<std::string> opened;  // descriptors that the launcher opened
     bool start_failed = false;     // the last execve has failed: no command
+
+    // What each execve must be made of, from the launcher's own execve and
+    // as strace prints it: the words that the launcher was given, the
+    // environment that it received, and the directories of its search
+    // (PATH's entries, or the C library's own list when PATH is unset).
+    std::vector<std::string> words;
+    std::vector<std::string> env;
+    std::vector<std::string> dirs;
+    bool guarded = false;      // a path that begins with - or + goes as ./path
+    std::size_t next_dir = 0;  // the first entry that a try may still use
+    bool word_tried = false;   // a word with a slash is tried once
+    std::string enoexec;       // the last execve's path, if it failed with ENOEXEC
 };
+
+// The state of a trace that begins with the launcher's own execve.
+State context(const Call &own, const std::string &build) {
+    State s;
+    if (own.name != "execve" || own.args.size() != 3) {
+        return s;
+    }
+    s.words = entries(own.args[1]);
+    if (!s.words.empty()) {
+        s.words.erase(s.words.begin());  // the launcher's own name
+    }
+    s.env = entries(own.args[2]);
+    const bool musl = build == "musl";
+    std::string path = musl ? "/usr/local/bin:/bin:/usr/bin" : "/bin:/usr/bin";
+    for (const std::string &e : s.env) {
+        if (e.rfind("\"PATH=", 0) == 0 && e.size() >= 7) {
+            path = e.substr(6, e.size() - 7);
+        }
+    }
+    std::size_t start = 0;
+    for (std::size_t colon; (colon = path.find(':', start)) != std::string::npos;
+         start = colon + 1) {
+        s.dirs.push_back(path.substr(start, colon - start));
+    }
+    s.dirs.push_back(path.substr(start));
+    s.guarded = musl;
+    return s;
+}
+
+// Whether PATH, as the next try of the search for the words, may be the
+// path of an execve: the word itself when it holds a slash, once; else the
+// word in an entry of PATH after those tried so far (the bare word for an
+// empty entry). The musl build puts "./" before a path that begins with a
+// dash or a plus.
+bool next_try(const std::string &path, State &s) {
+    const std::string word = s.words[0].substr(1, s.words[0].size() - 2);
+    auto as_tried = [&s](const std::string &p) {
+        return quoted(s.guarded && !p.empty() && (p[0] == '-' || p[0] == '+') ? "./" + p : p);
+    };
+    if (word.find('/') != std::string::npos) {
+        if (s.word_tried || path != as_tried(word)) {
+            return false;
+        }
+        s.word_tried = true;
+        return true;
+    }
+    for (std::size_t i = s.next_dir; i < s.dirs.size(); ++i) {
+        if (path == as_tried(s.dirs[i].empty() ? word : s.dirs[i] + "/" + word)) {
+            s.next_dir = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// An execve that the search for the words may make, with the environment
+// that the launcher received: a try of the search, with the words as its
+// vector; or, right after a try that failed with ENOEXEC, /bin/sh with that
+// path as the file to run and the words after the first.
+bool a_try_of_the_search(const Call &c, State &s) {
+    if (c.args.size() != 3 || s.words.empty() || entries(c.args[2]) != s.env) {
+        return false;
+    }
+    const std::string &path = c.args[0];
+    const std::vector<std::string> argv = entries(c.args[1]);
+    bool ok = false;
+    if (!s.enoexec.empty() && path == quoted("/bin/sh")) {
+        std::vector<std::string> shell = {quoted("/bin/sh"), s.enoexec};
+        shell.insert(shell.end(), s.words.begin() + 1, s.words.end());
+        ok = argv == shell;
+    } else {
+        ok = argv == s.words && next_try(path, s);
+    }
+    if (ok) {
+        s.enoexec = c.result.rfind("-1 ENOEXEC", 0) == 0 ? path : "";
+    }
+    return ok;
+}
 
 struct Rule {
     const char *name;
@@ -134,7 +237,13 @@ const std::vector<Rule> &rules() {
     static const std::set<std::string> kGlibc = {"default", "static", "i686"};
     static const std::set<std::string> kDynamic = {"default", "i686"};
     static const std::vector<Rule> all = {
-        {"execve", {}, "replaces the process image: a try of the search, or the command", always},
+        {"execve",
+         {},
+         "a try of the search for the words: the word with a slash, or in the next entries of "
+         "PATH, each once and in order, with the words as its vector; or /bin/sh after a try "
+         "that failed with ENOEXEC, given that path and the words after the first; with the "
+         "environment received, always",
+         a_try_of_the_search},
         {"brk", kGlibc, "the launcher's own heap, which an exec discards", always},
         {"mmap", {}, "the launcher's own memory, which an exec discards", always},
         {"mmap2", {"i686"}, "the launcher's own memory, which an exec discards", always},
@@ -240,16 +349,17 @@ std::string allowances(const std::string &name, const std::string &build) {
 
 class Syscalls : public Launcher {
 protected:
-    // The launcher's calls when started with these words: from the call after
-    // its own execve to the command's execve, which strace detaches at (-b
-    // execve), or to its exit. Empty, with why_not set, where strace cannot.
+    // The launcher's calls when started with these words: from its own
+    // execve to the command's, which strace detaches at (-b execve), or to
+    // its exit. Empty, with why_not set, where strace cannot.
     std::vector<Call> trace(const std::vector<std::string> &words, std::string &why_not) {
         const std::string file = dir_.path() + "/trace";
         Start s = through(words);
         s.program = strace_;
-        s.argv = {"strace", "-b", "execve",           "-X", "raw",
-                  "-qq",    "-e", "signal=none",      "-s", "256",
-                  "-o",     file, harness::launcher()};
+        // -v and an -s above the longest string: every entry of each vector,
+        // whole.
+        s.argv = {"strace", "-b",          "execve", "-X",     "raw", "-qq", "-v",
+                  "-e",     "signal=none", "-s",     "131072", "-o",  file,  harness::launcher()};
         s.argv.insert(s.argv.end(), words.begin(), words.end());
         Outcome o = harness::start(s);
         std::ifstream in(file);
@@ -262,7 +372,6 @@ protected:
             why_not = "strace could not trace the launcher here: " + o.err;
             return {};
         }
-        calls.erase(calls.begin());
         return calls;
     }
 
@@ -291,38 +400,55 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
     struct Case {
         const char *name;
         std::vector<std::string> words;
+        std::string path;               // PATH, or "" for the fixture's
+        std::string command;            // the execve that strace detached at, or ""
         std::vector<std::string> musl;  // after musl_start
     };
     const std::vector<Case> cases = {
-        {"a command found on PATH", {"probe", "arg"}, {"execve"}},
-        {"a command found by its path", {bin_ + "/probe"}, {"execve"}},
+        {"a command found on PATH", {"probe", "arg"}, "", bin_ + "/probe", {"execve"}},
+        {"a command found by its path", {bin_ + "/probe"}, "", bin_ + "/probe", {"execve"}},
         {"a command not found",
          {"no-such-command", "arg"},
+         "",
+         "",
          {"execve", "execve", "execve", "rt_sigaction", "writev", "exit_group"}},
-        {"no command word", {}, {"exit_group"}},
-        {"a script without a #! line", {"script", "arg"}, {"execve", "mmap", "execve"}},
+        {"no command word", {}, "", "", {"exit_group"}},
+        {"a script without a #! line",
+         {"script", "arg"},
+         "",
+         "/bin/sh",
+         {"execve", "mmap", "execve"}},
+        {"the shell itself, by its path", {"/bin/sh", "-c", ":"}, "", "/bin/sh", {"execve"}},
+        {"an option-like word through an empty entry of PATH",
+         {"-probe", "-x"},
+         ":" + bin_,
+         bin_ + "/-probe",
+         {"execve", "execve"}},
     };
     const std::string build = harness::launcher_variant();
+    const std::string fixture_path = env_[0];
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        env_[0] = c.path.empty() ? fixture_path : "PATH=" + c.path;
         std::string why_not;
         const std::vector<Call> calls = trace(c.words, why_not);
         if (!why_not.empty()) {
             GTEST_SKIP() << why_not;
         }
-        ASSERT_FALSE(calls.empty());
+        ASSERT_GE(calls.size(), 2U);
 
         // The start has failed after the last execve, if that failed too.
         std::size_t last_exec = calls.size();
-        for (std::size_t i = 0; i < calls.size(); ++i) {
+        for (std::size_t i = 1; i < calls.size(); ++i) {
             if (calls[i].name == "execve") {
                 last_exec = i;
             }
         }
         const bool ends_failed = last_exec < calls.size() && failed(calls[last_exec]);
-        State state;
+        // What each execve must be, from the launcher's own.
+        State state = context(calls[0], build);
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < calls.size(); ++i) {
+        for (std::size_t i = 1; i < calls.size(); ++i) {
             const Call &call = calls[i];
             names.push_back(call.name);
             state.start_failed = ends_failed && i > last_exec;
@@ -332,6 +458,11 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
         }
         EXPECT_EQ(state.opened, std::set<std::string>{})
             << "descriptors that the launcher opened and left open for the command";
+        const Call &last = calls.back();
+        const std::string detached =
+            last.name == "execve" && last.result.empty() && !last.args.empty() ? last.args[0] : "";
+        EXPECT_EQ(detached, c.command.empty() ? "" : quoted(c.command))
+            << "the execve at which the command started, if any";
         if (build == "musl") {
             std::vector<std::string> expected = musl_start;
             expected.insert(expected.end(), c.musl.begin(), c.musl.end());
@@ -341,30 +472,97 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
 }
 
 // The check itself: each rule that takes arguments refuses a call outside
-// them, and a call of no rule is refused.
+// them, and a call of no rule is refused. Each row is a trace: the
+// launcher's own execve (the words, PATH and the environment received),
+// the calls before, which are allowed, and the call that must be refused.
 TEST(SyscallRules, RefuseWhatChangesTheProcess) {
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"default", "alarm(3600) = 0"},
+    const std::string env = R"(["PATH=/a:/b", "HOME=/h"])";
+    const std::string own = R"(execve("/r/run", ["/r/run", "probe", "arg"], )" + env + ") = 0";
+    auto exec = [&env](const std::string &path, const std::string &argv,
+                       const std::string &result) {
+        return "execve(\"" + path + "\", " + argv + ", " + env + ") = " + result;
+    };
+    const std::string probe_argv = R"(["probe", "arg"])";
+    const std::string enoent = "-1 ENOENT (No such file or directory)";
+    const std::string enoexec = "-1 ENOEXEC (Exec format error)";
+    struct Row {
+        std::string build;
+        std::vector<std::string> before;
+        std::string line;
+        std::string launcher = "";  // its own execve, when not own
+    };
+    const std::vector<Row> rows = {
+        {"default", {}, "alarm(3600) = 0"},
         {"default",
+         {},
          "setitimer(0, {it_interval={tv_sec=0, tv_usec=0}, it_value={tv_sec=3600, tv_usec=0}}, "
          "NULL) = 0"},
-        {"default", "sched_setaffinity(0, 128, [0]) = 0"},
+        {"default", {}, "sched_setaffinity(0, 128, [0]) = 0"},
         {"default",
+         {},
          "rt_sigaction(13, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
         {"default",
+         {},
          "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
-        {"default", "prlimit64(0, 0x7, {rlim_cur=200, rlim_max=400}, NULL) = 0"},
-        {"default", "openat(-100, \"/tmp/log\", 0x441) = 3"},
-        {"default", "close(0) = 0"},
-        {"default", "write(2, \"x\", 1) = 1"},
-        {"musl", "brk(NULL) = 0x1000"},
-        {"musl", "set_robust_list(0x7f00, 24) = 0"},
+        {"default", {}, "prlimit64(0, 0x7, {rlim_cur=200, rlim_max=400}, NULL) = 0"},
+        {"default", {}, "openat(-100, \"/tmp/log\", 0x441) = 3"},
+        {"default", {}, "close(0) = 0"},
+        {"default", {}, "write(2, \"x\", 1) = 1"},
+        {"musl", {}, "brk(NULL) = 0x1000"},
+        {"musl", {}, "set_robust_list(0x7f00, 24) = 0"},
+        // An exec of another program, which then starts the command.
+        {"default",
+         {},
+         R"(execve("/usr/bin/setarch", ["setarch", "-R", "/r/run", "probe", "arg"], )" + env +
+             " <detached ...>"},
+        // A changed vector.
+        {"default", {}, exec("/a/probe", R"(["probe", "arg", "more"])", "0")},
+        {"default", {}, exec("/a/probe", R"(["/a/probe", "arg"])", "0")},
+        // A changed environment.
+        {"default",
+         {},
+         R"(execve("/a/probe", ["probe", "arg"], ["PATH=/a:/b", "HOME=/h", "LD_PRELOAD=/x.so"]))"
+         " = 0"},
+        {"default", {}, R"(execve("/a/probe", ["probe", "arg"], ["PATH=/a:/b"]) = 0)"},
+        // A PATH entry tried twice, or out of order; a directory not on PATH.
+        {"default", {exec("/a/probe", probe_argv, enoent)}, exec("/a/probe", probe_argv, "0")},
+        {"default", {exec("/b/probe", probe_argv, enoent)}, exec("/a/probe", probe_argv, "0")},
+        {"default", {}, exec("/c/probe", probe_argv, "0")},
+        // The shell, but not right after a try that failed with ENOEXEC, or
+        // given another file or vector.
+        {"default",
+         {exec("/a/probe", probe_argv, enoent)},
+         exec("/bin/sh", R"(["/bin/sh", "/a/probe", "arg"])", "0")},
+        {"default",
+         {exec("/a/probe", probe_argv, enoexec)},
+         exec("/bin/sh", R"(["/bin/sh", "/b/probe", "arg"])", "0")},
+        {"default",
+         {exec("/a/probe", probe_argv, enoexec)},
+         exec("/bin/sh", R"(["sh", "/a/probe", "arg"])", "0")},
+        // With PATH unset, a directory that is not the C library's own.
+        {"default",
+         {},
+         R"(execve("/usr/local/bin/probe", ["probe"], ["HOME=/h"]) = 0)",
+         R"(execve("/r/run", ["/r/run", "probe"], ["HOME=/h"]) = 0)"},
+        // A word with a slash, tried twice; and in the musl build, an
+        // option-like path without the "./" before it.
+        {"default",
+         {R"(execve("/a/probe", ["/a/probe"], )" + env + ") = " + enoexec,
+          R"(execve("/bin/sh", ["/bin/sh", "/a/probe"], )" + env + ") = " + enoent},
+         R"(execve("/a/probe", ["/a/probe"], )" + env + ") = 0",
+         R"(execve("/r/run", ["/r/run", "/a/probe"], )" + env + ") = 0"},
+        {"musl",
+         {},
+         R"(execve("-c", ["-c"], ["PATH=:/b"]) = 0)",
+         R"(execve("/r/run", ["/r/run", "-c"], ["PATH=:/b"]) = 0)"},
     };
-    for (const auto &[build, line] : refused) {
-        SCOPED_TRACE(line);
-        const Call call = parse_call(line);
-        State state;
-        EXPECT_FALSE(allowed(call, state, build));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        State state = context(parse_call(row.launcher.empty() ? own : row.launcher), row.build);
+        for (const std::string &line : row.before) {
+            ASSERT_TRUE(allowed(parse_call(line), state, row.build)) << "before it: " << line;
+        }
+        EXPECT_FALSE(allowed(parse_call(row.line), state, row.build));
     }
 }
 
