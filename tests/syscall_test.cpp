@@ -423,7 +423,7 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
          {"-probe", "-x"},
          ":" + bin_,
          bin_ + "/-probe",
-         {"execve", "execve"}},
+         {"mmap", "execve", "munmap", "execve"}},
     };
     const std::string build = harness::launcher_variant();
     const std::string fixture_path = env_[0];
