@@ -134,7 +134,7 @@ struct Report {
     std::map<int, std::string> fds;      // each open descriptor: its identity()
     std::map<int, std::string> actions;  // signals not at their default
     std::set<int> blocked;
-    std::map<int, std::string> limits;  // resource: its limit_text()
+    std::map<int, std::string> limits;        // resource: its limit_text()
     std::map<std::string, std::string> kept;  // Linux: what else exec keeps
     bool survived = false;
 };

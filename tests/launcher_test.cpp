@@ -38,6 +38,7 @@ struct Descriptor {
     const int fd;
 };
 
+#ifdef __linux__
 // What else the kernel keeps across exec, as the probe reports it on
 // Linux, and why exec keeps each; the last two are not on every kernel.
 struct Kept {
@@ -59,6 +60,7 @@ const Kept kKeptAcrossExec[] = {
     {"Seccomp_filters", "the seccomp filters, which no exec removes", false},
     {"THP_enabled", "the transparent huge page setting, which PR_SET_THP_DISABLE keeps", false},
 };
+#endif
 
 std::string octal(int mode) {
     char text[16];

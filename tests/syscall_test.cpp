@@ -115,7 +115,7 @@ std::vector<std::string> entries(const std::string &vector) {
     return split_args(vector.substr(1, vector.size() - 2));
 }
 
-std::string quoted(const std::string &text) {
+std::string in_quotes(const std::string &text) {
     return "\"" + text + "\"";
 }
 
@@ -175,7 +175,7 @@ State context(const Call &own, const std::string &build) {
 bool next_try(const std::string &path, State &s) {
     const std::string word = s.words[0].substr(1, s.words[0].size() - 2);
     auto as_tried = [&s](const std::string &p) {
-        return quoted(s.guarded && !p.empty() && (p[0] == '-' || p[0] == '+') ? "./" + p : p);
+        return in_quotes(s.guarded && !p.empty() && (p[0] == '-' || p[0] == '+') ? "./" + p : p);
     };
     if (word.find('/') != std::string::npos) {
         if (s.word_tried || path != as_tried(word)) {
@@ -204,8 +204,8 @@ bool a_try_of_the_search(const Call &c, State &s) {
     const std::string &path = c.args[0];
     const std::vector<std::string> argv = entries(c.args[1]);
     bool ok = false;
-    if (!s.enoexec.empty() && path == quoted("/bin/sh")) {
-        std::vector<std::string> shell = {quoted("/bin/sh"), s.enoexec};
+    if (!s.enoexec.empty() && path == in_quotes("/bin/sh")) {
+        std::vector<std::string> shell = {in_quotes("/bin/sh"), s.enoexec};
         shell.insert(shell.end(), s.words.begin() + 1, s.words.end());
         ok = argv == shell;
     } else {
@@ -461,7 +461,7 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
         const Call &last = calls.back();
         const std::string detached =
             last.name == "execve" && last.result.empty() && !last.args.empty() ? last.args[0] : "";
-        EXPECT_EQ(detached, c.command.empty() ? "" : quoted(c.command))
+        EXPECT_EQ(detached, c.command.empty() ? "" : in_quotes(c.command))
             << "the execve at which the command started, if any";
         if (build == "musl") {
             std::vector<std::string> expected = musl_start;
@@ -489,7 +489,7 @@ TEST(SyscallRules, RefuseWhatChangesTheProcess) {
         std::string build;
         std::vector<std::string> before;
         std::string line;
-        std::string launcher = "";  // its own execve, when not own
+        std::string launcher{};  // its own execve, when not own
     };
     const std::vector<Row> rows = {
         {"default", {}, "alarm(3600) = 0"},
