@@ -146,13 +146,13 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     _exit(kCannotExec);
 }
 
-}  // namespace
-
 // The launcher's path as given: RUN_LAUNCHER, else the build's.
 std::string launcher_as_given() {
     const char *given = getenv("RUN_LAUNCHER");
     return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER;
 }
+
+}  // namespace
 
 std::string launcher() {
     // Resolved once, before any case changes directory: the child of a case

@@ -38,30 +38,6 @@ struct Descriptor {
     const int fd;
 };
 
-#ifdef __linux__
-// What else the kernel keeps across exec, as the probe reports it on
-// Linux, and why exec keeps each; the last two are not on every kernel.
-struct Kept {
-    const char *name;
-    const char *why;
-    bool everywhere;
-};
-const Kept kKeptAcrossExec[] = {
-    {"personality", "the execution domain and its flags, such as ADDR_NO_RANDOMIZE", true},
-    {"ioprio", "the I/O scheduling class and priority, which belong to the process", true},
-    {"timerslack", "the timer slack, inherited and kept by an unprivileged exec", true},
-    {"Cpus_allowed_list", "the CPU affinity mask, which belongs to the process", true},
-    {"NoNewPrivs", "no_new_privs, which nothing clears once set", true},
-    {"Seccomp", "the seccomp mode, which no exec leaves", true},
-    {"Groups", "the supplementary groups, credentials that exec keeps", true},
-    {"CapInh", "the inheritable capabilities, which exec keeps", true},
-    {"CapBnd", "the capability bounding set, which exec keeps", true},
-    {"CapAmb", "the ambient capabilities, kept by an exec of an unprivileged file", true},
-    {"Seccomp_filters", "the seccomp filters, which no exec removes", false},
-    {"THP_enabled", "the transparent huge page setting, which PR_SET_THP_DISABLE keeps", false},
-};
-#endif
-
 std::string octal(int mode) {
     char text[16];
     (void)std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode));

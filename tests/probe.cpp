@@ -16,7 +16,7 @@
 //   sig N ignore|catch      each signal whose action is not the default
 //   blocked N               each signal in the blocked set
 //   kept NAME VALUE         Linux only: what else the kernel keeps across
-//                           exec (kKept below)
+//                           exec (kKeptAcrossExec, probe_format.hpp)
 //
 // Everything but the "kept" lines is read with the POSIX calls (sigaction,
 // sigprocmask, fcntl, fstat, getpgrp, getsid, umask, getpriority,
@@ -72,21 +72,8 @@ constexpr int kLastSignal = 31;
 constexpr int kLastFd = 63;
 
 #ifdef __linux__
-// The lines of /proc/self/status that tell what exec keeps, where the
-// kernel has them: the CPU affinity, no_new_privs, a seccomp filter (a
-// caller may have one already, as under a container), the supplementary
-// groups, the capability sets that exec keeps (it recomputes the permitted
-// and effective ones) and the transparent huge page setting.
-constexpr const char *kKept[] = {"Cpus_allowed_list",
-                                 "NoNewPrivs",
-                                 "Seccomp",
-                                 "Seccomp_filters",
-                                 "Groups",
-                                 "CapInh",
-                                 "CapBnd",
-                                 "CapAmb",
-                                 "THP_enabled"};
-
+// What exec keeps (kKeptAcrossExec): three from their calls, and each line
+// of /proc/self/status that has one of the names.
 void put_kept() {
     (void)printf("kept personality 0x%x\n", static_cast<unsigned>(personality(0xffffffff)));
     constexpr int kWhoProcess = 1;  // IOPRIO_WHO_PROCESS
@@ -103,15 +90,15 @@ void put_kept() {
             continue;
         }
         *colon = '\0';
-        for (const char *name : kKept) {
-            if (strcmp(line, name) == 0) {
+        for (const Kept &kept : kKeptAcrossExec) {
+            if (strcmp(line, kept.name) == 0) {
                 char *value = colon + 1;
                 value += strspn(value, " \t");
                 value[strcspn(value, "\n")] = '\0';
                 for (char *end = value + strlen(value); end > value && end[-1] == ' ';) {
                     *--end = '\0';
                 }
-                (void)printf("kept %s %s\n", name, value);
+                (void)printf("kept %s %s\n", kept.name, value);
             }
         }
     }

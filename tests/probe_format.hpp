@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 
 // Which open file a descriptor refers to, as one line of text: the same text
@@ -36,3 +37,29 @@ inline std::string limit_text(const rlimit &limit) {
     };
     return word(limit.rlim_cur) + " " + word(limit.rlim_max);
 }
+
+#ifdef __linux__
+// What else the kernel keeps across exec, which the probe reports on Linux
+// ("kept NAME VALUE"), and why exec keeps each: the first three from their
+// own calls, the rest as /proc/self/status has them. The last two are not
+// on every kernel.
+struct Kept {
+    const char *name;
+    const char *why;
+    bool everywhere;
+};
+constexpr Kept kKeptAcrossExec[] = {
+    {"personality", "the execution domain and its flags, such as ADDR_NO_RANDOMIZE", true},
+    {"ioprio", "the I/O scheduling class and priority, which belong to the process", true},
+    {"timerslack", "the timer slack, inherited and kept by an unprivileged exec", true},
+    {"Cpus_allowed_list", "the CPU affinity mask, which belongs to the process", true},
+    {"NoNewPrivs", "no_new_privs, which nothing clears once set", true},
+    {"Seccomp", "the seccomp mode (a caller may have a filter, as under a container)", true},
+    {"Groups", "the supplementary groups, credentials that exec keeps", true},
+    {"CapInh", "the inheritable capabilities (exec recomputes the permitted and effective)", true},
+    {"CapBnd", "the capability bounding set, which exec keeps", true},
+    {"CapAmb", "the ambient capabilities, kept by an exec of an unprivileged file", true},
+    {"Seccomp_filters", "the seccomp filters, which no exec removes", false},
+    {"THP_enabled", "the transparent huge page setting, which PR_SET_THP_DISABLE keeps", false},
+};
+#endif
