@@ -393,46 +393,62 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
     }
 }
 
-// Linux-specific fixture (a mount namespace, as root): when the shell itself
-// cannot be started, the search along PATH goes on, as glibc's does; when
-// the shell is no executable format itself, the search ends there.
-TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
+// Linux-specific fixture (a mount namespace, as root): the script whose
+// shell cannot be started is never run. glibc and musl then go on along
+// PATH, as for a file that cannot be started, and a later match runs; when
+// the shell is no executable format itself, the search ends there. Cygwin's
+// execvp makes one start, of the first file it finds along PATH, so there
+// the search ends whenever that start fails. Cygwin has no mount namespaces,
+// so its rows can only be compiled, never run; and with a /bin/sh of no
+// executable format, its spawn takes /bin/sh as the interpreter again and
+// again, and the launcher never returns (the man page says so under BUGS).
+TEST_F(Launcher, WhenTheShellCannotStartTheScriptIsNotRun) {
     const std::string first = dir_.mkdir("first");
     const std::string second = dir_.mkdir("second");
     dir_.write("first/hello", "echo from the script\n", 0755);
     dir_.link(harness::probe(), "second/hello");
     const std::string no_format = dir_.write("no-format", "neither ELF nor #!\n", 0755);
-    struct Case {
-        const char *name;
-        std::string path;
-        std::map<std::string, std::string> mounts;
+    struct Expected {
         std::string status;
         std::string out_start;  // the start of what it wrote
         std::string err;
     };
+    const Expected not_started = {"exit 127", "", not_found("hello")};
+    struct Case {
+        const char *name;
+        std::string path;
+        std::map<std::string, std::string> mounts;
+        Expected expected;       // glibc and musl
+        const Expected *cygwin;  // null where Cygwin would never return
+    };
+    const Expected from_script = {"exit 0", "from the script\n", ""};
+    const Expected from_probe = {"exit 0", "pid ", ""};
     const std::vector<Case> cases = {
-        {"the shell runs the script", first + ":" + second, {}, "exit 0", "from the script\n", ""},
+        {"the shell runs the script", first + ":" + second, {}, from_script, &from_script},
         {"no shell: the next directory",
          first + ":" + second,
          {{"/bin/sh", "/dev/null"}},
-         "exit 0",
-         "pid ",
-         ""},
+         from_probe,
+         &not_started},
         {"no shell and no next directory",
          first,
          {{"/bin/sh", "/dev/null"}},
-         "exit 127",
-         "",
-         not_found("hello")},
+         not_started,
+         &not_started},
         {"a shell of no executable format: the search ends",
          first + ":" + second,
          {{"/bin/sh", no_format}},
-         "exit 127",
-         "",
-         not_found("hello")},
+         not_started,
+         nullptr},
     };
+    const bool cygwin = harness::launcher_libc() == "cygwin";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (cygwin && c.cygwin == nullptr) {
+            GTEST_SKIP() << "Cygwin's spawn would take a /bin/sh of no executable format as the "
+                            "interpreter again and again, and the launcher would never return";
+        }
+        const Expected &e = cygwin ? *c.cygwin : c.expected;
         Start s = through({"hello"});
         s.env[0] = "PATH=" + harness::loadable_path(c.path);
         s.mounts = c.mounts;
@@ -440,9 +456,9 @@ TEST_F(Launcher, WhenTheShellCannotStartTheSearchGoesOn) {
         if (harness::cannot_set_up(o)) {
             GTEST_SKIP() << kNoMountNamespace;
         }
-        EXPECT_EQ(describe(o.status), c.status);
-        EXPECT_EQ(o.out.substr(0, c.out_start.size()), c.out_start);
-        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(describe(o.status), e.status);
+        EXPECT_EQ(o.out.substr(0, e.out_start.size()), e.out_start);
+        EXPECT_EQ(o.err, e.err);
     }
 }
 

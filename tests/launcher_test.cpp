@@ -91,16 +91,25 @@ TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
 }
 
 // A "#!" line that names a missing interpreter fails the exec as a missing
-// file does: found on PATH, the file is passed over and a later match runs;
-// named by its path, it is not started.
-TEST_F(Launcher, AScriptWhoseInterpreterIsMissingIsPassedOverLikeAMissingFile) {
+// file does, and the script itself never starts. Named by its path, it gives
+// the one line and 127. Found on PATH, glibc and musl pass it over as they
+// would a missing file, and a later match runs. Cygwin's execvp looks along
+// PATH once, for the first file that it may run, and makes one start of it:
+// when that fails, the search is over, and the later match never runs.
+TEST_F(Launcher, AScriptWhoseInterpreterIsMissingNeverStarts) {
     const std::string first = dir_.mkdir("first");
     const std::string script = dir_.write("first/probe", "#!/nonexistent/interpreter\n", 0755);
     Start s = through({"probe", "arg"});
     s.env[0] = "PATH=" + harness::loadable_path(first + ":" + bin_);
     Outcome o = harness::start(s);
-    ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-    EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"probe", "arg"}));
+    if (harness::launcher_libc() == "cygwin") {
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found("probe"));
+    } else {
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"probe", "arg"}));
+    }
 
     o = harness::start(through({script, "arg"}));
     EXPECT_EQ(describe(o.status), "exit 127");
