@@ -1,58 +1,89 @@
 # cmake --build BUILD_DIR --target uninstall: removes every file that the
-# last install from BUILD_DIR put in place (its install_manifest.txt), under
-# the same DESTDIR, and then each directory that an install from BUILD_DIR
-# made (install_dirs.txt) and that is empty now, deepest first. Directories
-# that were there before the install are left as they are.
+# last install from BUILD_DIR put in place, from where it put them, and then
+# each directory that an install there made and that is empty now, deepest
+# first; directories that were there before stay. What and where come from
+# the install's record, BUILD_DIR/install_record.txt (install_record.cmake).
+#
+# The files are removed under the DESTDIR that the install used. A DESTDIR
+# in the environment must be that one: given another, the uninstall says
+# where the files went and removes nothing. A run that removes nothing fails,
+# naming the place it looked, and keeps the record; the record goes once
+# every file that it lists is gone.
 #
 # In: run_binary_dir.
 
-set(manifest "${run_binary_dir}/install_manifest.txt")
-if(NOT EXISTS "${manifest}")
-    message(FATAL_ERROR "nothing to uninstall: ${manifest} is missing "
-        "(it is written by cmake --install from this build directory)")
+set(record "${run_binary_dir}/install_record.txt")
+if(NOT EXISTS "${record}")
+    message(FATAL_ERROR "nothing installed from ${run_binary_dir} is left to uninstall: it "
+        "holds no record of an install (install_record.txt), which cmake --install from it "
+        "writes and an uninstall of every file removes")
 endif()
-file(STRINGS "${manifest}" files)
+file(STRINGS "${record}" lines)
+set(destdir "")
+set(files "")
+set(dirs "")
+foreach(line ${lines})
+    if(line MATCHES "^destdir:(.*)$")
+        set(destdir "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^file:(.*)$")
+        list(APPEND files "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^dir:(.*)$")
+        list(APPEND dirs "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if(destdir STREQUAL "")
+    set(where "under / (the install had no DESTDIR)")
+else()
+    set(where "under DESTDIR=${destdir}")
+endif()
+
+set(given "$ENV{DESTDIR}")
+if(NOT given STREQUAL "")
+    get_filename_component(given "${given}" ABSOLUTE)
+endif()
+if(NOT "$ENV{DESTDIR}" STREQUAL "" AND NOT given STREQUAL destdir)
+    message(FATAL_ERROR "the last install from ${run_binary_dir} put its files ${where}, "
+        "not under DESTDIR=${given}: nothing is removed. Uninstall with no DESTDIR, and the "
+        "files go from where they were installed.")
+endif()
+
+set(removed 0)
 foreach(file ${files})
-    set(path "$ENV{DESTDIR}${file}")
+    set(path "${destdir}${file}")
     if(IS_SYMLINK "${path}" OR EXISTS "${path}")
         message(STATUS "Removing: ${path}")
         file(REMOVE "${path}")
-        if(EXISTS "${path}")
-            message(FATAL_ERROR "cannot remove ${path}")
+        if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+            message(FATAL_ERROR "cannot remove ${path}; the record is kept")
         endif()
+        math(EXPR removed "${removed} + 1")
     else()
         message(STATUS "Not there: ${path}")
     endif()
 endforeach()
-file(REMOVE "${manifest}")
-
-set(record "${run_binary_dir}/install_dirs.txt")
-if(EXISTS "${record}")
-    file(STRINGS "${record}" dirs)
-    # Deepest first: a child's path is longer than its parent's.
-    set(by_depth "")
-    foreach(dir ${dirs})
-        string(LENGTH "${dir}" length)
-        math(EXPR key "100000 - ${length}")
-        list(APPEND by_depth "${key}|${dir}")
-    endforeach()
-    list(SORT by_depth)
-    set(kept "")
-    foreach(entry ${by_depth})
-        string(REGEX REPLACE "^[0-9]+\\|" "" dir "${entry}")
-        file(GLOB children LIST_DIRECTORIES true "${dir}/*" "${dir}/.*")
-        list(FILTER children EXCLUDE REGEX "/\\.\\.?$")
-        if(IS_DIRECTORY "${dir}" AND NOT children)
-            message(STATUS "Removing the directory: ${dir}")
-            execute_process(COMMAND rmdir "${dir}")
-        elseif(IS_DIRECTORY "${dir}")
-            list(APPEND kept "${dir}")
-        endif()
-    endforeach()
-    if(kept)
-        string(REPLACE ";" "\n" text "${kept}")
-        file(WRITE "${record}" "${text}\n")
-    else()
-        file(REMOVE "${record}")
-    endif()
+if(removed EQUAL 0)
+    list(LENGTH files count)
+    message(FATAL_ERROR "nothing removed: none of the ${count} files that the last install "
+        "from ${run_binary_dir} put in place is there ${where}. The record is kept "
+        "(${record}); a new install from ${run_binary_dir} replaces it.")
 endif()
+
+# Deepest first: a child's path is longer than its parent's.
+set(by_depth "")
+foreach(dir ${dirs})
+    string(LENGTH "${dir}" length)
+    math(EXPR key "100000 - ${length}")
+    list(APPEND by_depth "${key}|${dir}")
+endforeach()
+list(SORT by_depth)
+foreach(entry ${by_depth})
+    string(REGEX REPLACE "^[0-9]+\\|" "" dir "${entry}")
+    set(path "${destdir}${dir}")
+    file(GLOB children LIST_DIRECTORIES true "${path}/*" "${path}/.*")
+    list(FILTER children EXCLUDE REGEX "/\\.\\.?$")
+    if(IS_DIRECTORY "${path}" AND NOT children)
+        message(STATUS "Removing the directory: ${path}")
+        execute_process(COMMAND rmdir "${path}")
+    endif()
+endforeach()
+file(REMOVE "${record}")

@@ -1,21 +1,29 @@
 #!/bin/sh
-# completion_test.sh SHELL FILE: the shell completion in FILE, in the real
-# SHELL (bash, zsh or fish): "run ech" offers echo, and "run ls --al" offers
-# ls's own --all, since after the command word the command's own completion
-# takes over. First the control: without FILE, "run ls --al" offers no
-# --all.
+# completion_test.sh SHELL NAME FILE: the shell completion in FILE, for the
+# program NAME, in the real SHELL (bash, zsh or fish): "NAME ech" offers
+# echo, and "NAME ls --al" offers ls's own --all, since after the command
+# word the command's own completion takes over. First the control: without
+# FILE, "NAME ls --al" offers no --all.
 #
-# completion_test.sh SHELL --installed CMAKE BUILD_DIR: the same, with
-# BUILD_DIR installed by CMAKE under the prefix /usr/local and the shell
-# looking where it looks by default (fish: with /usr/local/share added to
-# XDG_DATA_DIRS, as README says). The staged install is bound over
-# /usr/local in a mount namespace of the test's own (unshare, as root); the
-# control binds an empty directory there.
+# completion_test.sh SHELL NAME --installed CMAKE BUILD_DIR CROSS: the same,
+# with BUILD_DIR installed by CMAKE under the prefix /usr/local and the
+# shell looking where it looks by default (fish: with /usr/local/share added
+# to XDG_DATA_DIRS, as README says); NAME is the name that the build
+# installs the program under, and where it is not run, "run ls --al" offers
+# no --all. The install names its component, so that it leaves the record
+# of the user's last install from BUILD_DIR as it is. The staged install is
+# bound over /usr/local in a mount namespace of the test's own (unshare, as
+# root); the control binds an empty directory there. CROSS is yes for a
+# cross build, whose install holds the program under the target's own file
+# name (run.exe on Cygwin): fish completes no command that is not on PATH,
+# so the case is skipped.
 #
 # Status 77 (skipped) where the shell, bash-completion or, for --installed,
 # the mount namespace is missing.
 set -u
 shell=$1
+name=$2
+shift
 here=$(dirname "$(realpath "$0")")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -25,7 +33,12 @@ command -v "$shell" >/dev/null 2>&1 || { echo "skipped: $shell is not installed"
 
 if [ "$2" = --installed ]; then
     installed=yes
-    DESTDIR=$dir/with "$3" --install "$4" --prefix /usr/local >/dev/null || exit 1
+    if [ "$5" = yes ]; then
+        echo "skipped: a cross build installs the program under the target's file name" \
+            "(run.exe on Cygwin), and fish completes no command that is not on PATH"
+        exit 77
+    fi
+    DESTDIR=$dir/with "$3" --install "$4" --prefix /usr/local --component run >/dev/null || exit 1
     mkdir -p "$dir/with/usr/local" "$dir/without/usr/local"
     if ! unshare -m sh -c 'mount --bind "$0" /usr/local' "$dir/without/usr/local" 2>/dev/null; then
         echo "skipped: cannot bind over /usr/local here (needs unshare and mount, as root)"
@@ -56,23 +69,23 @@ case $shell in
 bash)
     loader=/usr/share/bash-completion/bash_completion
     [ -r "$loader" ] || { echo "skipped: bash-completion is not installed"; exit 77; }
-    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/run"
+    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/$name"
     offers() {
         if [ "$installed" = yes ]; then user_dir=$dir/home/data; else user_dir=$dir/$1; fi
         BASH_COMPLETION_USER_DIR=$user_dir at "$1" bash --norc --noprofile -c '
             . "$0"
             read -ra COMP_WORDS <<<"$1"
             COMP_LINE=$1 COMP_POINT=${#1} COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-            __load_completion run
-            spec=$(complete -p run 2>/dev/null) || exit 0
+            __load_completion "${COMP_WORDS[0]}"
+            spec=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null) || exit 0
             function=${spec##*-F }
             function=${function%% *}
-            "$function" run "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+            "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
             printf "%s\n" "${COMPREPLY[@]}"' "$loader" "$2" 2>/dev/null
     }
     ;;
 zsh)
-    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/_run"
+    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/_$name"
     offers() {
         # With the install, zsh's own fpath alone.
         if [ "$installed" = yes ]; then first=""; else first=$dir/$1/completions; fi
@@ -81,7 +94,7 @@ zsh)
     }
     ;;
 fish)
-    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/run.fish"
+    [ "$installed" = yes ] || cp "$file" "$dir/with/completions/$name.fish"
     offers() {
         if [ "$installed" = yes ]; then
             XDG_DATA_DIRS=/usr/local/share:/usr/share at "$1" fish -c 'complete -C $argv[1]' "$2" |
@@ -109,7 +122,10 @@ expect() {
         status=1
     fi
 }
-expect without "run ls --al" --all no
-expect with "run ech" echo yes
-expect with "run ls --al" --all yes
+expect without "$name ls --al" --all no
+expect with "$name ech" echo yes
+expect with "$name ls --al" --all yes
+if [ "$name" != run ]; then
+    expect with "run ls --al" --all no
+fi
 exit $status
