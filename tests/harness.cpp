@@ -143,6 +143,11 @@ bool bind(const std::map<std::string, std::string> &mounts) {
         _exit(kCannotChangeDirectory);
     }
     (void)execve(s.program.c_str(), argv, envp);
+    // Some systems start no program with an empty argument vector (Cygwin
+    // 3.5 and later refuse it, E2BIG): a state that cannot be set up there.
+    if (argv[0] == nullptr) {
+        _exit(kCannotSetUp);
+    }
     _exit(kCannotExec);
 }
 

@@ -47,7 +47,8 @@ std::string launcher_taken_for();
 
 // The status with which the child ends when it cannot put on a state that a
 // case asks for (Start::mounts, where the system has no mount namespaces or we
-// may not make them): the case is skipped, not failed.
+// may not make them; an empty argument vector, where the system refuses to
+// exec a program with one): the case is skipped, not failed.
 constexpr int kCannotSetUp = 202;
 // The child could not enter the case's working directory, or could not exec
 // the program: faults of the case itself, which fail it.

@@ -45,16 +45,26 @@ std::string octal(int mode) {
 }
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
+    // The empty argument vector comes last, since some systems cannot start
+    // a program with one, and there the case ends with a skip at that row.
     const std::vector<std::vector<std::string>> cases = {
         {"run"},
         {"any-name-at-all"},
-        {},  // an empty argument vector: argc of 0 (Linux 5.18 and later make it 1)
+        {},  // argc of 0
     };
     for (const auto &argv : cases) {
         SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
         Start s = through({});
         s.argv = argv;
         Outcome o = harness::start(s);
+        if (argv.empty() && harness::cannot_set_up(o)) {
+            // Cygwin 3.5 and later refuse the exec (E2BIG), so no program
+            // there can start with argc of 0. Linux 5.18 and later start it
+            // with one empty word instead, which the launcher takes as its
+            // own name: the same outcome.
+            GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
+                            "vector, so the launcher cannot be started with argc of 0";
+        }
         EXPECT_EQ(describe(o.status), "exit 1");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "");

@@ -30,7 +30,9 @@ int main(int argc, char *argv[]) {
 
     // Drop our own name; what is left is the command's own argument vector,
     // ending at our terminating null pointer. The count is signed, so a start
-    // with an empty vector ends here too, before any entry is read.
+    // with an empty vector ends here too, before any entry is read. (Linux
+    // 5.18 and later hand such a start one empty word instead, which ends
+    // here all the same; Cygwin 3.5 and later refuse to exec it at all.)
     --argc;
     ++argv;
     if (argc <= 0) {
