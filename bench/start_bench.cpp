@@ -2,10 +2,14 @@
 // launcher, against starting it directly, through the floor (the least that
 // a launcher can be: bench/floor.cpp), and through GNU env.
 //
-//   start_bench [benchmark flags] [--starts=N] [--rounds=N] [--stepcount=PATH] NAME=LAUNCHER...
+//   start_bench [benchmark flags] [--starts=N] [--rounds=N] [--stepcount=PATH]
+//               [--more-variables=N:NAME] NAME=LAUNCHER...
 //
 // Each start runs /bin/true: directly, through each LAUNCHER given (floor=
-// among them, where it was built), and through "env --default-signal=INT,QUIT".
+// among them, where it was built), and through "env --default-signal=INT,QUIT",
+// each with start_bench's own environment. --more-variables adds one more
+// subject, NAME+N: the launcher NAME with N more variables of 40 bytes each,
+// before the environment's own, so that what a variable costs is a figure.
 // Google Benchmark times N single starts of each (1000 by default), the
 // starts of all of them interleaved at random, and reports the median; the
 // page faults of each start come from wait4's resource usage (median).
@@ -44,12 +48,15 @@ constexpr const char *kTrue = "/bin/true";
 struct Subject {
     std::string name;
     std::vector<std::string> argv;
+    std::vector<std::string> more_env;  // before environ's own
 };
 
 struct Options {
     int starts = 1000;
     int rounds = 3;
     std::string stepcount = "stepcount";
+    std::string more_of;  // --more-variables: the subject, and how many
+    int more = 0;
     std::vector<Subject> subjects;
 };
 
@@ -69,9 +76,19 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Starts argv with stdout sent to the given descriptor (or /dev/null) and
-// waits; the page faults of the start, or nothing when it did not exit 0.
-std::optional<long> start(std::vector<char *> &argv, int out_fd = -1) {
+// The environment that s is started with: its own variables, then environ.
+std::vector<std::string> environment_of(const Subject &s) {
+    std::vector<std::string> env = s.more_env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        env.emplace_back(*e);
+    }
+    return env;
+}
+
+// Starts argv with the environment envp and stdout sent to the given
+// descriptor (or /dev/null) and waits; the page faults of the start, or
+// nothing when it did not exit 0.
+std::optional<long> start(std::vector<char *> &argv, std::vector<char *> &envp, int out_fd = -1) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     if (out_fd >= 0) {
@@ -80,7 +97,7 @@ std::optional<long> start(std::vector<char *> &argv, int out_fd = -1) {
         posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
     rusage usage{};
@@ -94,8 +111,10 @@ std::optional<long> start(std::vector<char *> &argv, int out_fd = -1) {
 // One start an iteration, timed by Google Benchmark.
 void time_starts(benchmark::State &state, const Subject &s, Figures *figures) {
     std::vector<char *> argv = exec_vector(s.argv);
+    const std::vector<std::string> env = environment_of(s);
+    std::vector<char *> envp = exec_vector(env);
     while (state.KeepRunning()) {
-        std::optional<long> faults = start(argv);
+        std::optional<long> faults = start(argv, envp);
         if (!faults) {
             state.SkipWithError("the start did not exit 0");
             break;
@@ -109,8 +128,10 @@ bool count_steps(const std::string &stepcount, const Subject &s, Figures *figure
     std::vector<std::string> words = {stepcount};
     words.insert(words.end(), s.argv.begin(), s.argv.end());
     std::vector<char *> argv = exec_vector(words);
+    const std::vector<std::string> env = environment_of(s);
+    std::vector<char *> envp = exec_vector(env);
     std::FILE *out = std::tmpfile();
-    bool ok = out != nullptr && start(argv, fileno(out));
+    bool ok = out != nullptr && start(argv, envp, fileno(out));
     double before = 0;
     double total = 0;
     char line[128];
@@ -158,7 +179,7 @@ int number(const std::string &arg, std::size_t prefix) {
 // The flags that are ours; Google Benchmark has taken its own already.
 std::optional<Options> parse(const std::vector<char *> &args) {
     Options o;
-    o.subjects.push_back({"direct", {kTrue}});
+    o.subjects.push_back({"direct", {kTrue}, {}});
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string a = args[i];
         if (a.rfind("--starts=", 0) == 0) {
@@ -167,14 +188,37 @@ std::optional<Options> parse(const std::vector<char *> &args) {
             o.rounds = number(a, 9);
         } else if (a.rfind("--stepcount=", 0) == 0) {
             o.stepcount = a.substr(12);
+        } else if (std::size_t colon = a.find(':');
+                   a.rfind("--more-variables=", 0) == 0 && colon != std::string::npos) {
+            o.more = number(a, 17);
+            o.more_of = a.substr(colon + 1);
         } else if (std::size_t eq = a.find('='); eq != std::string::npos && a[0] != '-') {
-            o.subjects.push_back({a.substr(0, eq), {a.substr(eq + 1), kTrue}});
+            o.subjects.push_back({a.substr(0, eq), {a.substr(eq + 1), kTrue}, {}});
         } else {
             (void)std::fprintf(stderr, "start_bench: not NAME=LAUNCHER: %s\n", a.c_str());
             return std::nullopt;
         }
     }
-    o.subjects.push_back({"env", {"env", "--default-signal=INT,QUIT", kTrue}});
+    if (!o.more_of.empty()) {
+        auto of = std::find_if(o.subjects.begin(), o.subjects.end(),
+                               [&](const Subject &s) { return s.name == o.more_of; });
+        if (of == o.subjects.end()) {
+            (void)std::fprintf(stderr, "start_bench: --more-variables: no subject %s\n",
+                               o.more_of.c_str());
+            return std::nullopt;
+        }
+        Subject more = *of;
+        more.name += "+" + std::to_string(o.more);
+        for (int i = 0; i < o.more; ++i) {
+            // RUN_BENCH_MORE_NNN= and a value: 40 bytes with the NUL.
+            char variable[48];
+            (void)std::snprintf(variable, sizeof variable, "RUN_BENCH_MORE_%03d=%s", i,
+                                "value-of-twenty-byte");
+            more.more_env.emplace_back(variable);
+        }
+        o.subjects.push_back(more);
+    }
+    o.subjects.push_back({"env", {"env", "--default-signal=INT,QUIT", kTrue}, {}});
     return o;
 }
 
