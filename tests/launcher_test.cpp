@@ -45,13 +45,10 @@ std::string octal(int mode) {
 }
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
-    // The empty argument vector comes last, since some systems cannot start
-    // a program with one, and there the case ends with a skip at that row.
-    const std::vector<std::vector<std::string>> cases = {
-        {"run"},
-        {"any-name-at-all"},
-        {},  // argc of 0
-    };
+    // The last is an empty argument vector, argc of 0. It comes last, since
+    // some systems cannot start a program with one, and there the case ends
+    // with a skip at that row.
+    const std::vector<std::vector<std::string>> cases = {{"run"}, {"any-name-at-all"}, {}};
     for (const auto &argv : cases) {
         SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
         Start s = through({});
