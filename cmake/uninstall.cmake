@@ -41,7 +41,7 @@ set(given "$ENV{DESTDIR}")
 if(NOT given STREQUAL "")
     get_filename_component(given "${given}" ABSOLUTE)
 endif()
-if(NOT "$ENV{DESTDIR}" STREQUAL "" AND NOT given STREQUAL destdir)
+if(NOT given STREQUAL "" AND NOT given STREQUAL destdir)
     message(FATAL_ERROR "the last install from ${run_binary_dir} put its files ${where}, "
         "not under DESTDIR=${given}: nothing is removed. Uninstall with no DESTDIR, and the "
         "files go from where they were installed.")
