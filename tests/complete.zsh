@@ -29,9 +29,9 @@ await '*<P>*' || exit 1
 zpty -w z "zle -C list-all list-choices _main_complete; bindkey '^X' list-all"
 await '*<P>*' || exit 1
 # The terminal shows the line as typed, then the list, then the line drawn
-# again; with nothing to list, it is not drawn again, and the wait ends
-# at its time limit.
+# again; with nothing to list, zsh rings the bell after the line instead.
 zpty -n -w z "$line"$'\C-x'
-await "*${(b)line}*${(b)line}*"
+bell=$'\a'
+await "*${(b)line}(*${(b)line}|$bell)*"
 print -r -- $seen
 zpty -d z

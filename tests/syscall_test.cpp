@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,21 +74,34 @@ std::vector<std::string> split_args(const std::string &text) {
 }
 
 Call parse_call(const std::string &line) {
-    // strace pads the result to a column; the call's closing parenthesis is
-    // the last one before the " = ", or before " <detached ...>" at the exec
-    // that strace lets go.
-    static const std::regex done(R"(^([a-z0-9_]+)\((.*)\) +=(?: (.*))?$)");
-    static const std::regex detached(R"(^([a-z0-9_]+)\((.*) <detached \.\.\.>$)");
+    // name(args) = result, where strace pads the " = " to a column, or
+    // name(args <detached ...> at the exec that strace lets go. The args
+    // end at the last ") =" that is followed by a blank or by nothing.
     Call call;
     call.line = line;
-    std::smatch m;
-    if (std::regex_match(line, m, done)) {
-        call.result = m[3];
-    } else if (!std::regex_match(line, m, detached)) {
+    const std::size_t open = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
+    if (open == 0 || open == std::string::npos || line[open] != '(') {
         return call;
     }
-    call.name = m[1];
-    call.args = split_args(m[2]);
+    const std::size_t first = open + 1;
+    for (std::size_t eq = line.rfind('='); eq != std::string::npos && eq > first;
+         eq = line.rfind('=', eq - 1)) {
+        const std::size_t close = line.find_last_not_of(' ', eq - 1);
+        if (close + 1 == eq || line[close] != ')' || close < first ||
+            (eq + 1 < line.size() && line[eq + 1] != ' ')) {
+            continue;
+        }
+        call.name = line.substr(0, open);
+        call.args = split_args(line.substr(first, close - first));
+        call.result = eq + 2 <= line.size() ? line.substr(eq + 2) : "";
+        return call;
+    }
+    const std::string detached = " <detached ...>";
+    if (line.size() >= first + detached.size() &&
+        line.compare(line.size() - detached.size(), detached.size(), detached) == 0) {
+        call.name = line.substr(0, open);
+        call.args = split_args(line.substr(first, line.size() - detached.size() - first));
+    }
     return call;
 }
 
