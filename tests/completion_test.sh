@@ -14,9 +14,8 @@
 # of the user's last install from BUILD_DIR as it is. The staged install is
 # bound over /usr/local in a mount namespace of the test's own (unshare, as
 # root); the control binds an empty directory there. CROSS is yes for a
-# cross build, whose install holds the program under the target's own file
-# name (run.exe on Cygwin): fish completes no command that is not on PATH,
-# so the case is skipped.
+# cross build, whose install is for its target, not for the host's shells:
+# the case is skipped.
 #
 # Status 77 (skipped) where the shell, bash-completion or, for --installed,
 # the mount namespace is missing.
@@ -34,8 +33,12 @@ command -v "$shell" >/dev/null 2>&1 || { echo "skipped: $shell is not installed"
 if [ "$2" = --installed ]; then
     installed=yes
     if [ "$5" = yes ]; then
-        echo "skipped: a cross build installs the program under the target's file name" \
-            "(run.exe on Cygwin), and fish completes no command that is not on PATH"
+        case $shell in
+        fish) echo "skipped: fish completes no command that is not on PATH, and a cross build" \
+            "installs the program under the target's file name (run.exe on Cygwin)" ;;
+        *) echo "skipped: a cross build installs for its target, not for the host's $shell;" \
+            "completion_$shell tries the completion file itself" ;;
+        esac
         exit 77
     fi
     DESTDIR=$dir/with "$3" --install "$4" --prefix /usr/local --component run >/dev/null || exit 1

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -179,6 +180,21 @@ std::string launcher() {
 std::string launcher_libc() {
     const char *given = getenv("RUN_LAUNCHER_LIBC");
     return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER_LIBC;
+}
+
+bool cygwin_3_4_or_later() {
+    const char *given = getenv("RUN_CYGWIN_RELEASE");
+    utsname system{};
+    if ((given == nullptr || *given == '\0') && uname(&system) == 0) {
+        given = system.release;  // "3.6.10-1.x86_64", "3.3.6(0.341/5/3)"
+    }
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (given == nullptr || std::sscanf(given, "%u.%u", &major, &minor) != 2) {
+        throw std::runtime_error("no release of the form MAJOR.MINOR: \"" +
+                                 std::string(given != nullptr ? given : "") + "\"");
+    }
+    return major > 3 || (major == 3 && minor >= 4);
 }
 
 std::string launcher_variant() {

@@ -26,6 +26,13 @@ std::string probe();
 // environment. They differ where a case tests what execvp itself does.
 std::string launcher_libc();
 
+// Whether the Cygwin that runs the tests is 3.4 or later, whose execvp
+// searches the working directory for an empty entry of PATH and when PATH
+// is unset, where 3.3 searched nothing: from the release that uname
+// reports, or RUN_CYGWIN_RELEASE from the environment (such as 3.3.6), so
+// that either expectation can be tried elsewhere.
+bool cygwin_3_4_or_later();
+
 // Which build the launcher under test is: "default" (the host's own),
 // "static", "musl", "i686" or "sanitized"; the build's own (see
 // CMakeLists.txt), or RUN_LAUNCHER_VARIANT from the environment.

@@ -181,7 +181,8 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     std::copy_if(env_.begin(), env_.end(), std::back_inserter(no_path),
                  [](const std::string &e) { return e.rfind("PATH=", 0) != 0; });
 
-    // A shell is in /bin everywhere but there.
+    // A shell is in /bin everywhere but on Cygwin, which searches nothing
+    // (before 3.4) or the working directory alone (since).
     Start s = through({"sh", "-c", "echo found"});
     s.env = no_path;
     Outcome o = harness::start(s);
@@ -191,6 +192,20 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     } else {
         EXPECT_EQ(describe(o.status), "exit 0") << o.err;
         EXPECT_EQ(o.out, "found\n");
+    }
+
+    // A command in the working directory alone: glibc's and musl's lists
+    // leave it out, and so did Cygwin before 3.4.
+    dir_.link(harness::probe(), "work/run-test-here-only");
+    s = through({"run-test-here-only"});
+    s.env = no_path;
+    o = harness::start(s);
+    if (libc == "cygwin" && harness::cygwin_3_4_or_later()) {
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"run-test-here-only"}));
+    } else {
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.err, not_found("run-test-here-only"));
     }
 
     // A command in /usr/local/bin alone (a directory of the case's own, bound
