@@ -2,6 +2,7 @@
 
 #include "exec_vector.hpp"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -188,12 +189,14 @@ bool cygwin_3_4_or_later() {
     if ((given == nullptr || *given == '\0') && uname(&system) == 0) {
         given = system.release;  // "3.6.10-1.x86_64", "3.3.6(0.341/5/3)"
     }
-    unsigned major = 0;
-    unsigned minor = 0;
-    if (given == nullptr || std::sscanf(given, "%u.%u", &major, &minor) != 2) {
+    char *end = nullptr;
+    const unsigned long major = given != nullptr ? strtoul(given, &end, 10) : 0;
+    if (end == given || end == nullptr || *end != '.' ||
+        isdigit(static_cast<unsigned char>(end[1])) == 0) {
         throw std::runtime_error("no release of the form MAJOR.MINOR: \"" +
                                  std::string(given != nullptr ? given : "") + "\"");
     }
+    const unsigned long minor = strtoul(end + 1, nullptr, 10);
     return major > 3 || (major == 3 && minor >= 4);
 }
 
