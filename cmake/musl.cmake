@@ -17,7 +17,7 @@ target_sources(run PRIVATE compat/musl/exec_script.cpp)
 target_link_options(run PRIVATE -Wl,--wrap=execve)
 
 # The link that touches the fewest pages, by measurement (bench/run; the
-# figures are in HACKING.md, Benchmark): one read-only segment for headers,
+# figures are in bench/README.md): one read-only segment for headers,
 # code and constants instead of three (-z noseparate-code, two page faults
 # less a start), and no RELRO (one less). RELRO buys nothing here: it is the
 # dynamic loader that write-protects that segment, and a static musl

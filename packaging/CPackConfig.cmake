@@ -3,10 +3,9 @@ set(CPACK_PACKAGE_NAME run)
 set(CPACK_PACKAGE_VENDOR "The run developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "A non-interactive shell starts every background job with SIGINT and\n"
-    "SIGQUIT ignored, and an ignored signal stays ignored across exec. run\n"
-    "puts both back to their default action and execs the command in its\n"
-    "own place, so that such a job can be interrupted and quit again.")
+    "run puts SIGINT and SIGQUIT back to their default action and execs a\n"
+    "command in its own place, so that a script's background job can be\n"
+    "interrupted and quit again.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
