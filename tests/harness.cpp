@@ -147,7 +147,8 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     (void)execve(s.program.c_str(), argv, envp);
     // Some systems start no program with an empty argument vector (Cygwin
     // 3.5 and later refuse it, E2BIG): a state that cannot be set up there.
-    if (argv[0] == nullptr) {
+    // Any other failure is the case's own.
+    if (argv[0] == nullptr && errno == E2BIG) {
         _exit(kCannotSetUp);
     }
     _exit(kCannotExec);
@@ -239,16 +240,19 @@ ElfKind elf_kind(const std::string &path) {
         bytes.compare(0, 4,
                       "\x7f"
                       "ELF") != 0 ||
-        (bytes[4] != 1 && bytes[4] != 2)) {
+        (bytes[4] != 1 && bytes[4] != 2) || (bytes[5] != 1 && bytes[5] != 2)) {
         return kind;
     }
-    // Little-endian fields, as on every x86: the program headers' offset,
-    // size and count, then each header's type, and a PT_INTERP's offset
-    // and size in the file.
-    auto field = [&bytes](std::size_t at, std::size_t size) {
+    // Fields in the file's own byte order (EI_DATA: 1 little-endian, as on
+    // x86 and arm, 2 big-endian, as on s390x): the program headers' offset,
+    // size and count, then each header's type, and a PT_INTERP's offset and
+    // size in the file.
+    const bool big = bytes[5] == 2;
+    auto field = [&bytes, big](std::size_t at, std::size_t size) {
         unsigned long long value = 0;
-        for (std::size_t i = size; i > 0 && at + i <= bytes.size(); --i) {
-            value = value << 8U | static_cast<unsigned char>(bytes[at + i - 1]);
+        for (std::size_t i = 0; i < size && at + size <= bytes.size(); ++i) {
+            const std::size_t byte = big ? at + i : at + size - 1 - i;
+            value = value << 8U | static_cast<unsigned char>(bytes[byte]);
         }
         return static_cast<std::size_t>(value);
     };

@@ -46,22 +46,34 @@ std::string octal(int mode) {
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
     // The last is an empty argument vector, argc of 0. It comes last, since
-    // some systems cannot start a program with one, and there the case ends
-    // with a skip at that row.
+    // not every system can start a program with one; the probe, started
+    // with one first, shows what this system does.
     const std::vector<std::vector<std::string>> cases = {{"run"}, {"any-name-at-all"}, {}};
     for (const auto &argv : cases) {
         SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
+        if (argv.empty()) {
+            Start direct;
+            direct.program = harness::probe();
+            direct.env = env_;
+            const Outcome seen = harness::start(direct);
+            if (harness::cannot_set_up(seen)) {
+                // Cygwin 3.5 and later refuse such an exec with E2BIG.
+                GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
+                                "vector (E2BIG), so the launcher cannot be started with argc of 0";
+            }
+            ASSERT_EQ(describe(seen.status), "exit 0") << seen.err;
+            if (parse(seen.out).args == std::vector<std::string>{""}) {
+                // Linux 5.18 and later: the row would repeat one with an
+                // empty name, and could not tell argc <= 0 from argc == 0.
+                GTEST_SKIP() << "this kernel starts a program given an empty argument vector "
+                                "with one empty word, so the launcher cannot be started with "
+                                "argc of 0";
+            }
+            ASSERT_EQ(parse(seen.out).args, std::vector<std::string>{});
+        }
         Start s = through({});
         s.argv = argv;
         Outcome o = harness::start(s);
-        if (argv.empty() && harness::cannot_set_up(o)) {
-            // Cygwin 3.5 and later refuse the exec (E2BIG), so no program
-            // there can start with argc of 0. Linux 5.18 and later start it
-            // with one empty word instead, which the launcher takes as its
-            // own name: the same outcome.
-            GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
-                            "vector, so the launcher cannot be started with argc of 0";
-        }
         EXPECT_EQ(describe(o.status), "exit 1");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "");
@@ -122,6 +134,52 @@ TEST_F(Launcher, AScriptWhoseInterpreterIsMissingNeverStarts) {
     EXPECT_EQ(describe(o.status), "exit 127");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, not_found(script));
+}
+
+// glibc's and musl's execvp go on to a later match only after a file that
+// is missing, not a directory, or not executable (ENOENT, ENOTDIR, EACCES;
+// glibc also after ESTALE, ENODEV, ETIMEDOUT). Any other failure of a file
+// found ends the search: the later match never runs, and the start fails.
+// Two such files: one held open for writing (ETXTBSY) and a link to itself
+// (ELOOP). Cygwin ends its search at the first file found, whatever befalls
+// it, so there the later match never runs either.
+TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
+    const bool cygwin = harness::launcher_libc() == "cygwin";
+    const std::string first = dir_.mkdir("first");
+    const std::string busy =
+        dir_.write("first/busy-probe", "#!/bin/sh\necho the busy file ran\n", 0755);
+    const Descriptor writer(open(busy.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(writer.fd, 0);
+    dir_.link("loop-probe", "first/loop-probe");
+    for (const char *name : {"busy-probe", "loop-probe"}) {
+        dir_.link(harness::probe(), std::string("bin/") + name);
+    }
+
+    // The control: neither starts when named by its path.
+    for (const char *name : {"busy-probe", "loop-probe"}) {
+        SCOPED_TRACE(name);
+        Start direct;
+        direct.program = first + "/" + name;
+        direct.argv = {name};
+        const Outcome o = harness::start(direct);
+        if (o.out == "the busy file ran\n") {
+            GTEST_SKIP() << "this system runs a file that is open for writing";
+        }
+        ASSERT_EQ(describe(o.status), "exit " + std::to_string(harness::kCannotExec));
+    }
+
+    for (const char *name : {"busy-probe", "loop-probe"}) {
+        SCOPED_TRACE(name);
+        Start s = through({name, "arg"});
+        s.env[0] = "PATH=" + harness::loadable_path(first + ":" + bin_);
+        const Outcome o = harness::start(s);
+        EXPECT_NE(o.out.rfind("pid ", 0), 0U) << "the later match ran:\n" << o.out;
+        if (!cygwin) {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, not_found(name));
+        }
+    }
 }
 
 // Once the exec has failed, nothing is left to inherit the launcher's
