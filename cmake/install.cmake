@@ -1,12 +1,48 @@
 # Included by every install twice. First, before any file: the directories
 # that files go in, and their parents, made 0755 whatever the umask (CMake
-# would use it); those already there keep their modes. zsh's waits for the
-# prefix: Debian's vendor-completions under /usr, else site-functions. Last,
-# in an install of everything (CPack's and the tests' name the component):
-# install_record.txt for the uninstall, lines of destdir: (absolute), file:
-# and dir: (without DESTDIR), with the directories that an earlier install to
-# the same place made.
+# would use it), DESTDIR's own among them; those already there keep their
+# modes. zsh's waits for the prefix: Debian's vendor-completions under /usr,
+# else site-functions. Last, in an install of everything (CPack's and the
+# tests' name the component): install_record.txt for the uninstall, lines
+# of destdir: (absolute), file: and dir: (without DESTDIR), and stage: (the
+# directories made for DESTDIR itself). A directory of an earlier install to
+# the same place is kept in the record only where a file that it recorded
+# beneath it was still there, for this install to replace.
 if(NOT DEFINED run_dirs_made)
+    set(destdir "$ENV{DESTDIR}")
+    # The uninstall runs in the build directory, which a relative DESTDIR
+    # would be taken from: the same words would name another place.
+    if(NOT destdir STREQUAL "" AND NOT IS_ABSOLUTE "${destdir}")
+        message(FATAL_ERROR "DESTDIR is '${destdir}', a relative path: give it as an absolute "
+            "one (DESTDIR=\"$PWD/${destdir}\"), so that the uninstall finds the same place")
+    endif()
+
+    # Each directory missing on the way down to PATH, under BASE, made 0755;
+    # the ones made go to the list named OUT, without BASE.
+    function(run_make_path base path out)
+        string(REPLACE "/" ";" parts "${path}")
+        set(made ${${out}})
+        set(at "")
+        foreach(part ${parts})
+            string(APPEND at "/${part}")
+            if(NOT IS_DIRECTORY "${base}${at}")
+                execute_process(COMMAND mkdir -m 0755 "${base}${at}"
+                    RESULT_VARIABLE failed ERROR_VARIABLE why)
+                if(failed)
+                    string(STRIP "${why}" why)
+                    message(FATAL_ERROR "the install cannot make the directory ${base}${at}: ${why}")
+                endif()
+                list(APPEND made "${at}")
+            endif()
+        endforeach()
+        set(${out} ${made} PARENT_SCOPE)
+    endfunction()
+
+    set(run_stage_made "")
+    if(NOT destdir STREQUAL "")
+        get_filename_component(destdir "${destdir}" ABSOLUTE)
+        run_make_path("" "${destdir}" run_stage_made)
+    endif()
     set(run_zsh_dir site-functions)
     if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
         set(run_zsh_dir vendor-completions)
@@ -14,35 +50,54 @@ if(NOT DEFINED run_dirs_made)
     set(run_dirs_made "")
     foreach(dir ${run_install_dirs} ${run_zsh_parent}/${run_zsh_dir})
         get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
-        string(REPLACE "/" ";" parts "${dir}")
-        set(at "")
-        foreach(part ${parts})  # from the root down
-            string(APPEND at "/${part}")
-            if(NOT IS_DIRECTORY "$ENV{DESTDIR}${at}")
-                # Should it fail, so does the file's install, and says why.
-                execute_process(COMMAND mkdir -m 0755 "$ENV{DESTDIR}${at}")
-                list(APPEND run_dirs_made "${at}")
-            endif()
-        endforeach()
+        run_make_path("${destdir}" "${dir}" run_dirs_made)
     endforeach()
-elseif(NOT CMAKE_INSTALL_COMPONENT)
+
+    # What an earlier install to the same place made and this one replaces.
     set(record "${run_binary_dir}/install_record.txt")
-    set(destdir "$ENV{DESTDIR}")
-    if(NOT destdir STREQUAL "")
-        get_filename_component(destdir "${destdir}" ABSOLUTE)
-    endif()
-    if(EXISTS "${record}")
+    if(NOT CMAKE_INSTALL_COMPONENT AND EXISTS "${record}")
         file(STRINGS "${record}" lines)
         list(FIND lines "destdir:${destdir}" same_place)
         if(same_place GREATER -1)
-            list(FILTER lines INCLUDE REGEX "^dir:")
-            string(REGEX REPLACE "(^|;)dir:" "\\1" lines "${lines}")
-            list(APPEND run_dirs_made ${lines})
+            set(earlier_files "")
+            foreach(line ${lines})
+                if(line MATCHES "^file:(.*)$")
+                    list(APPEND earlier_files "${CMAKE_MATCH_1}")
+                endif()
+            endforeach()
+            foreach(line ${lines})
+                if(line MATCHES "^(dir|stage):(.*)$")
+                    set(kind ${CMAKE_MATCH_1})
+                    set(dir "${CMAKE_MATCH_2}")
+                    set(under "${dir}")
+                    if(kind STREQUAL "stage")
+                        set(under "")  # DESTDIR or a parent: every file is beneath it
+                    endif()
+                    foreach(file ${earlier_files})
+                        string(FIND "${file}/" "${under}/" at)
+                        if(at EQUAL 0 AND (EXISTS "${destdir}${file}" OR IS_SYMLINK "${destdir}${file}"))
+                            if(kind STREQUAL "stage")
+                                list(APPEND run_stage_made "${dir}")
+                            else()
+                                list(APPEND run_dirs_made "${dir}")
+                            endif()
+                            break()
+                        endif()
+                    endforeach()
+                endif()
+            endforeach()
         endif()
     endif()
-    list(REMOVE_DUPLICATES run_dirs_made)
-    list(TRANSFORM run_dirs_made PREPEND "\ndir:")
-    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "\nfile:" OUTPUT_VARIABLE files)
-    string(REPLACE ";" "" lines "destdir:${destdir};${files};${run_dirs_made}")
+elseif(NOT CMAKE_INSTALL_COMPONENT)
+    set(lines "destdir:${destdir}")
+    foreach(kind_list file:CMAKE_INSTALL_MANIFEST_FILES dir:run_dirs_made stage:run_stage_made)
+        string(REPLACE ":" ";" pair "${kind_list}")
+        list(GET pair 0 kind)
+        list(GET pair 1 list)
+        list(REMOVE_DUPLICATES ${list})
+        foreach(item ${${list}})
+            string(APPEND lines "\n${kind}:${item}")
+        endforeach()
+    endforeach()
     file(WRITE "${record}" "${lines}\n")
 endif()

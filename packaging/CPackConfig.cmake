@@ -16,7 +16,7 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 # The staging installs the component that every rule is in, so that it
 # writes no record over that of the user's last install from this build
-# directory (cmake/install_record.cmake).
+# directory (cmake/install.cmake).
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};run;/")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
 set(CPACK_STRIP_FILES ON)
