@@ -218,6 +218,7 @@ namespace {
 // Linux, where the builds are not told apart this way.
 struct ElfKind {
     int bits = 0;
+    int machine = 0;  // e_machine
     std::string interpreter;
     bool sanitized = false;
 };
@@ -261,6 +262,7 @@ ElfKind elf_kind(const std::string &path) {
     const std::size_t phoff = field(wide ? 32 : 28, wide ? 8 : 4);
     const std::size_t phentsize = field(wide ? 54 : 42, 2);
     const std::size_t phnum = field(wide ? 56 : 44, 2);
+    kind.machine = static_cast<int>(field(18, 2));
     constexpr std::size_t kInterp = 3;
     for (std::size_t i = 0; i < phnum; ++i) {
         const std::size_t ph = phoff + i * phentsize;
@@ -313,6 +315,10 @@ std::string mismatch(const ElfKind &kind, const std::string &variant, const std:
 }
 
 }  // namespace
+
+int elf_machine(const std::string &path) {
+    return elf_kind(path).machine;
+}
 
 std::string launcher_taken_for() {
     return "the tests take the launcher " + launcher() + " for the " + launcher_variant() +

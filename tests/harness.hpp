@@ -47,6 +47,11 @@ std::string launcher_variant();
 // with it (see harness.cpp).
 std::string launcher_problem();
 
+// The CPU that an ELF file is for, its e_machine (62 for x86-64, 3 for x86,
+// 183 for arm64, 40 for 32-bit arm, 22 for s390x ...), or 0 where the file
+// is no ELF or the system is not Linux.
+int elf_machine(const std::string &path);
+
 // The build that the suite takes the launcher for, as a line for a failure
 // message: what a launcher of another build fails is the search and the
 // system calls, and some builds cannot be told apart from the file.

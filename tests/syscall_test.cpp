@@ -229,11 +229,46 @@ bool a_try_of_the_search(const Call &c, State &s) {
     return ok;
 }
 
+// The CPU of the launcher under test, by Debian's name for it: the suite's
+// own, but for the i686 build, which is i386 wherever the suite runs. The
+// same job takes calls of other names on other CPUs (access or faccessat,
+// mmap or mmap2), and each C library sets its thread pointer its own way.
+std::string launcher_cpu() {
+    if (harness::launcher_variant() == "i686") {
+        return "i386";
+    }
+#if defined(__x86_64__)
+    return "amd64";
+#elif defined(__i386__)
+    return "i386";
+#elif defined(__aarch64__)
+    return "arm64";
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+    return "armhf";
+#elif defined(__arm__)
+    return "armel";
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+    return "ppc64el";
+#elif defined(__riscv) && __riscv_xlen == 64
+    return "riscv64";
+#elif defined(__s390x__)
+    return "s390x";
+#else
+    return "another CPU";
+#endif
+}
+
+// The CPUs whose calls are written below, each checked by a run there on
+// the CPU's own kernel. Elsewhere the case skips: an unchecked rule would
+// pass or fail on a guess.
+const std::set<std::string> kWrittenFor = {"amd64", "arm64", "i386", "s390x"};
+
 struct Rule {
     const char *name;
     std::set<std::string> builds;  // empty: every build
     const char *why;
     std::function<bool(const Call &, State &)> allows;
+    std::set<std::string> cpus{};  // empty: every CPU
 };
 
 bool always(const Call & /*call*/, State & /*state*/) {
@@ -258,13 +293,26 @@ const std::vector<Rule> &rules() {
          a_try_of_the_search},
         {"brk", kGlibc, "the launcher's own heap, which an exec discards", always},
         {"mmap", {}, "the launcher's own memory, which an exec discards", always},
-        {"mmap2", {"i686"}, "the launcher's own memory, which an exec discards", always},
+        {"mmap2", {"i686"}, "the launcher's own memory, which an exec discards", always, {"i386"}},
         {"munmap", {}, "the launcher's own memory, which an exec discards", always},
         {"mprotect", kGlibc, "the launcher's own memory, which an exec discards", always},
-        {"access", kDynamic, "the dynamic loader asks for a preload list: a question only",
+        {"access",
+         kDynamic,
+         "the dynamic loader asks for a preload list: a question only",
          [](const Call &c, State &) {
              return !c.args.empty() && c.args[0] == "\"/etc/ld.so.preload\"";
-         }},
+         },
+         {"amd64", "i386", "s390x"}},
+        // arm64 has no access call: the same question, from the working
+        // directory (AT_FDCWD).
+        {"faccessat",
+         kDynamic,
+         "the dynamic loader asks for a preload list: a question only",
+         [](const Call &c, State &) {
+             return c.args.size() >= 2 && c.args[0] == "-100" &&
+                    c.args[1] == "\"/etc/ld.so.preload\"";
+         },
+         {"arm64"}},
         {"openat", kDynamic,
          "the dynamic loader opens its cache and the C library, to read, and closes them",
          [](const Call &c, State &s) {
@@ -281,16 +329,24 @@ const std::vector<Rule> &rules() {
         {"read", kDynamic, "reads a file that the launcher opened", on_own_file},
         {"pread64", kDynamic, "reads a file that the launcher opened", on_own_file},
         {"newfstatat", kDynamic, "asks about a file that the launcher opened", on_own_file},
-        {"statx", {"i686"}, "asks about a file that the launcher opened", on_own_file},
+        {"statx", {"i686"}, "asks about a file that the launcher opened", on_own_file, {"i386"}},
         {"close", kDynamic, "closes a file that the launcher opened, and no other",
          [](const Call &c, State &s) {
              return on_own_file(c, s) && s.opened.erase(c.args[0]) == 1;
          }},
+        // The thread pointer: x86-64's by arch_prctl, x86's by a TLS
+        // descriptor; arm64 and s390x set it in a register of their own,
+        // with no call.
         {"arch_prctl",
          {"default", "static", "musl"},
          "sets the thread pointer (ARCH_SET_FS), which an exec resets",
-         [](const Call &c, State &) { return !c.args.empty() && c.args[0] == "0x1002"; }},
-        {"set_thread_area", {"i686"}, "sets the thread pointer, which an exec resets", always},
+         [](const Call &c, State &) { return !c.args.empty() && c.args[0] == "0x1002"; },
+         {"amd64"}},
+        {"set_thread_area",
+         {"i686"},
+         "sets the thread pointer, which an exec resets",
+         always,
+         {"i386"}},
         {"set_tid_address",
          {},
          "the thread's own clear-on-exit address, which an exec resets",
@@ -304,7 +360,7 @@ const std::vector<Rule> &rules() {
          [](const Call &c, State &) {
              return c.args.size() == 4 && c.args[0] == "0" && c.args[2] == "NULL";
          }},
-        {"ugetrlimit", {"i686"}, "reads a resource limit", always},
+        {"ugetrlimit", {"i686"}, "reads a resource limit", always, {"i386"}},
         {"readlink",
          {"static"},
          "the static C library reads its own path",
@@ -340,11 +396,17 @@ const std::vector<Rule> &rules() {
     return all;
 }
 
-// Whether some rule of the call's name, for this build, allows it.
-bool allowed(const Call &call, State &state, const std::string &build) {
+bool applies(const Rule &rule, const std::string &name, const std::string &build,
+             const std::string &cpu) {
+    return name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1) &&
+           (rule.cpus.empty() || rule.cpus.count(cpu) == 1);
+}
+
+// Whether some rule of the call's name, for this build and CPU, allows it.
+bool allowed(const Call &call, State &state, const std::string &build,
+             const std::string &cpu = launcher_cpu()) {
     return std::any_of(rules().begin(), rules().end(), [&](const Rule &rule) {
-        return call.name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1) &&
-               rule.allows(call, state);
+        return applies(rule, call.name, build, cpu) && rule.allows(call, state);
     });
 }
 
@@ -352,11 +414,19 @@ bool allowed(const Call &call, State &state, const std::string &build) {
 std::string allowances(const std::string &name, const std::string &build) {
     std::string text;
     for (const Rule &rule : rules()) {
-        if (name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1)) {
+        if (applies(rule, name, build, launcher_cpu())) {
             text += std::string(text.empty() ? "" : "; ") + rule.why;
         }
     }
-    return text.empty() ? "no call of that name, for this build" : "only as: " + text;
+    return text.empty() ? "no call of that name, for this build on " + launcher_cpu()
+                        : "only as: " + text;
+}
+
+// e_machine's CPUs that a kernel of another runs as its own: x86 on
+// x86-64, 32-bit arm on arm64.
+bool runs_natively_under(int launcher, int tracer) {
+    return launcher == tracer || (tracer == 62 && launcher == 3) ||
+           (tracer == 183 && launcher == 40);
 }
 
 class Syscalls : public Launcher {
@@ -399,6 +469,20 @@ protected:
         if (strace_.empty()) {
             GTEST_SKIP() << "strace is not installed (Debian: strace)";
         }
+        // A launcher for another CPU runs under an emulator (binfmt_misc),
+        // whose own calls are what strace would see.
+        const int tracer = harness::elf_machine(strace_);
+        const int launcher = harness::elf_machine(harness::launcher());
+        if (tracer != 0 && launcher != 0 && !runs_natively_under(launcher, tracer)) {
+            GTEST_SKIP() << "strace here (ELF machine " << tracer
+                         << ") is for another CPU than the launcher (ELF machine " << launcher
+                         << "): it would trace the emulator that runs the launcher";
+        }
+        if (kWrittenFor.count(launcher_cpu()) == 0) {
+            GTEST_SKIP() << "the launcher's calls on " << launcher_cpu()
+                         << " are not written here, only for amd64, arm64, i386 and s390x, "
+                            "each checked on its own kernel";
+        }
     }
 
     std::string strace_;
@@ -407,8 +491,11 @@ protected:
 // Each case: a start, and for the musl build, whose start-up is two calls,
 // the exact list of the launcher's calls.
 TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
-    const std::vector<std::string> musl_start = {"arch_prctl", "set_tid_address", "rt_sigaction",
-                                                 "rt_sigaction"};
+    // musl sets the thread pointer by a call on x86-64 alone.
+    std::vector<std::string> musl_start = {"set_tid_address", "rt_sigaction", "rt_sigaction"};
+    if (launcher_cpu() == "amd64") {
+        musl_start.insert(musl_start.begin(), "arch_prctl");
+    }
     struct Case {
         const char *name;
         std::vector<std::string> words;
@@ -502,6 +589,7 @@ TEST(SyscallRules, RefuseWhatChangesTheProcess) {
         std::vector<std::string> before;
         std::string line;
         std::string launcher{};  // its own execve, when not own
+        std::string cpu{};       // the CPU whose rules are asked, when not the launcher's
     };
     const std::vector<Row> rows = {
         {"default", {}, "alarm(3600) = 0"},
@@ -522,6 +610,11 @@ TEST(SyscallRules, RefuseWhatChangesTheProcess) {
         {"default", {}, "write(2, \"x\", 1) = 1"},
         {"musl", {}, "brk(NULL) = 0x1000"},
         {"musl", {}, "set_robust_list(0x7f00, 24) = 0"},
+        // A call of one CPU's on another, where it is no call of the kind.
+        {"default", {}, R"(access("/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "arm64"},
+        {"default", {}, R"(faccessat(-100, "/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "amd64"},
+        {"musl", {}, "arch_prctl(0x1002, 0x4000) = 0", "", "arm64"},
+        {"default", {}, R"(faccessat(3, "/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "arm64"},
         // An exec of another program, which then starts the command.
         {"default",
          {},
@@ -570,11 +663,12 @@ TEST(SyscallRules, RefuseWhatChangesTheProcess) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
+        const std::string cpu = row.cpu.empty() ? launcher_cpu() : row.cpu;
         State state = context(parse_call(row.launcher.empty() ? own : row.launcher), row.build);
         for (const std::string &line : row.before) {
-            ASSERT_TRUE(allowed(parse_call(line), state, row.build)) << "before it: " << line;
+            ASSERT_TRUE(allowed(parse_call(line), state, row.build, cpu)) << "before it: " << line;
         }
-        EXPECT_FALSE(allowed(parse_call(row.line), state, row.build));
+        EXPECT_FALSE(allowed(parse_call(row.line), state, row.build, cpu));
     }
 }
 
