@@ -14,7 +14,8 @@
 // starts of all of them interleaved at random, and reports the median; the
 // page faults of each start come from wait4's resource usage (median).
 // stepcount (PATH) then counts the user-space instructions of one start of
-// each, N rounds (3 by default), by single-stepping it: for a launcher
+// each, N rounds (3 by default), by single-stepping it (--stepcount= with no
+// PATH leaves the counts out, where stepcount cannot be built): for a launcher
 // those before its exec of /bin/true, which are its own, and for the direct
 // start those of /bin/true's whole start. Wall time and page faults are
 // printed beside their ratio to the direct start and to the floor.
@@ -249,7 +250,8 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
         "\nPer start of %s. wall: median of %d single starts; faults: page faults, "
         "median; before exec: user-space instructions before the exec of %s, median "
         "of %d rounds. %s alone runs %.0f.\n\n",
-        kTrue, o.starts, kTrue, o.rounds, kTrue, median(figures.at("direct").total));
+        kTrue, o.starts, kTrue, o.stepcount.empty() ? 0 : o.rounds, kTrue,
+        median(figures.at("direct").total));
     std::printf("%-8s %9s %7s %7s %7s %7s %7s %7s %12s\n", "subject", "wall us", "x dir", "x floor",
                 "faults", "x dir", "x floor", "+floor", "before exec");
     for (const Subject &s : o.subjects) {
@@ -265,7 +267,11 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
         } else {
             std::printf(" %7s", "-");
         }
-        std::printf(" %12.0f\n", median(figures.at(s.name).before_exec));
+        if (figures.at(s.name).before_exec.empty()) {
+            std::printf(" %12s\n", "-");
+        } else {
+            std::printf(" %12.0f\n", median(figures.at(s.name).before_exec));
+        }
     }
 }
 
@@ -299,7 +305,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (int r = 0; r < o->rounds; ++r) {
+    for (int r = 0; r < o->rounds && !o->stepcount.empty(); ++r) {
         for (const Subject &s : o->subjects) {
             if (!count_steps(o->stepcount, s, &figures[s.name])) {
                 (void)std::fprintf(stderr, "start_bench: %s could not count %s\n",

@@ -2,8 +2,15 @@
 # Debian's musl-tools installs for musl-gcc. g++ still compiles the source
 # as C++: the specs replace the include path and the C library, and the
 # launcher includes no C++ headers.
+# Debian keeps it under musl's multiarch tuple, which is the toolchain's own
+# with musl for gnu (x86_64-linux-musl, arm-linux-musleabihf,
+# powerpc64le-linux-musl): the CPU's name alone (armv7l, ppc64le) is not it.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-multiarch
+    OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+string(REPLACE "-gnu" "-musl" musl_multiarch "${multiarch}")
 find_file(RUN_MUSL_SPECS musl-gcc.specs
-    PATHS /usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-musl /usr/lib/musl/lib /usr/local/musl/lib
+    PATHS /usr/lib/${musl_multiarch} /usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-musl
+        /usr/lib/musl/lib /usr/local/musl/lib
     NO_DEFAULT_PATH REQUIRED)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_C_COMPILER_ID STREQUAL "GNU")
     message(FATAL_ERROR "the musl build needs gcc and g++ (a specs file is gcc's)")

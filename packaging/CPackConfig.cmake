@@ -48,7 +48,11 @@ else()
         "the archives take the times of the build unless SOURCE_DATE_EPOCH is set")
 endif()
 
+# The .deb is named by dpkg's architecture (run_VERSION_arm64.deb); the
+# tarball by the CPU (run-VERSION-Linux-aarch64.tar.gz), whose files it
+# holds under a directory of the same name.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RUN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
