@@ -51,8 +51,12 @@ std::string word(std::mt19937_64 &rng) {
 
 class Arguments : public ::testing::Test {
 protected:
+    // In the empty directory, which a search may look in too (an empty
+    // entry of PATH; on Cygwin since 3.4, PATH unset).
     Start through(const std::vector<std::string> &words) const {
-        return harness::through_launcher(words, env_);
+        Start s = harness::through_launcher(words, env_);
+        s.cwd = empty_.path();
+        return s;
     }
 
     std::vector<std::string> launch_probe(const std::vector<std::string> &args) const {
@@ -68,7 +72,8 @@ protected:
     harness::TempDir empty_;
 #ifdef __CYGWIN__
     // No PATH: the launcher finds cygwin1.dll through the PATH that Cygwin
-    // forwards, and with PATH unset Cygwin's search finds nothing, so a
+    // forwards, and with PATH unset Cygwin's search finds nothing (before
+    // 3.4) or looks in the working directory, the empty one (since), so a
     // random word still names nothing. An empty directory alone on PATH
     // would keep the launcher from starting there, and /usr/bin beside it
     // is full of programs, found with .exe and .com and in any case.

@@ -188,7 +188,7 @@ bool cygwin_3_4_or_later() {
     const char *given = getenv("RUN_CYGWIN_RELEASE");
     utsname system{};
     if ((given == nullptr || *given == '\0') && uname(&system) == 0) {
-        given = system.release;  // "3.6.10-1.x86_64", "3.3.6(0.341/5/3)"
+        given = system.release;  // "3.6.10-api-357.x86_64", "3.3.6-341.i686"
     }
     char *end = nullptr;
     const unsigned long major = given != nullptr ? strtoul(given, &end, 10) : 0;

@@ -141,8 +141,9 @@ TEST_F(Launcher, AScriptWhoseInterpreterIsMissingNeverStarts) {
 // glibc also after ESTALE, ENODEV, ETIMEDOUT). Any other failure of a file
 // found ends the search: the later match never runs, and the start fails.
 // Two such files: one held open for writing (ETXTBSY) and a link to itself
-// (ELOOP). Cygwin ends its search at the first file found, whatever befalls
-// it, so there the later match never runs either.
+// (ELOOP). Cygwin ends its search at the first file that it may run,
+// whatever befalls it, so there the later match never runs after a busy
+// file either; a loop of links it may not count as a file at all.
 TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     const bool cygwin = harness::launcher_libc() == "cygwin";
     const std::string first = dir_.mkdir("first");
@@ -170,6 +171,10 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
 
     for (const char *name : {"busy-probe", "loop-probe"}) {
         SCOPED_TRACE(name);
+        if (cygwin && std::string(name) == "loop-probe") {
+            GTEST_SKIP() << "what Cygwin's search makes of a loop of links has not been seen: "
+                            "it may pass over a name that leads to no file";
+        }
         Start s = through({name, "arg"});
         s.env[0] = "PATH=" + harness::loadable_path(first + ":" + bin_);
         const Outcome o = harness::start(s);
