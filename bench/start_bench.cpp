@@ -248,10 +248,16 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
 
     std::printf(
         "\nPer start of %s. wall: median of %d single starts; faults: page faults, "
-        "median; before exec: user-space instructions before the exec of %s, median "
-        "of %d rounds. %s alone runs %.0f.\n\n",
-        kTrue, o.starts, kTrue, o.stepcount.empty() ? 0 : o.rounds, kTrue,
-        median(figures.at("direct").total));
+        "median; before exec: ",
+        kTrue, o.starts);
+    if (o.stepcount.empty()) {
+        std::printf("not counted here (no stepcount).\n\n");
+    } else {
+        std::printf(
+            "user-space instructions before the exec of %s, median of %d rounds. %s "
+            "alone runs %.0f.\n\n",
+            kTrue, o.rounds, kTrue, median(figures.at("direct").total));
+    }
     std::printf("%-8s %9s %7s %7s %7s %7s %7s %7s %12s\n", "subject", "wall us", "x dir", "x floor",
                 "faults", "x dir", "x floor", "+floor", "before exec");
     for (const Subject &s : o.subjects) {
