@@ -23,12 +23,10 @@ set(CPACK_STRIP_FILES ON)
 # A checksum file beside each archive: sha256sum -c FILE.sha256.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# The same sources give the same archives, byte for byte, wherever and
-# whenever they are built: the directories are 0755 whatever the umask, and
-# every time in them is that of the newest changelog entry, unless the
-# caller sets SOURCE_DATE_EPOCH. The variable must be in cpack's own
-# environment, which the project config file (read by cpack, not by cmake)
-# can set, for CPack and the dpkg-deb of the Built-Using step alike.
+# Reproducible archives (README.md says what that promises): the modes are
+# set here, and the times through SOURCE_DATE_EPOCH, which must be in
+# cpack's own environment; the project config file (read by cpack, not by
+# cmake) sets it for CPack and the dpkg-deb of the Built-Using step alike.
 # (CMake makes the parents of an installed directory under the umask, so the
 # modes are set again once all is staged; CPack 3.19 and later.)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
