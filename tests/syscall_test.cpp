@@ -261,7 +261,7 @@ std::string launcher_cpu() {
 // The CPUs whose calls are written below, each checked by a run there on
 // the CPU's own kernel. Elsewhere the case skips: an unchecked rule would
 // pass or fail on a guess.
-const std::set<std::string> kWrittenFor = {"amd64", "arm64", "i386", "s390x"};
+const std::set<std::string> kWrittenFor = {"amd64", "arm64", "armhf", "i386", "s390x"};
 
 struct Rule {
     const char *name;
@@ -293,7 +293,11 @@ const std::vector<Rule> &rules() {
          a_try_of_the_search},
         {"brk", kGlibc, "the launcher's own heap, which an exec discards", always},
         {"mmap", {}, "the launcher's own memory, which an exec discards", always},
-        {"mmap2", {"i686"}, "the launcher's own memory, which an exec discards", always, {"i386"}},
+        {"mmap2",
+         {},
+         "the launcher's own memory, which an exec discards",
+         always,
+         {"i386", "armhf"}},
         {"munmap", {}, "the launcher's own memory, which an exec discards", always},
         {"mprotect", kGlibc, "the launcher's own memory, which an exec discards", always},
         {"access",
@@ -302,7 +306,7 @@ const std::vector<Rule> &rules() {
          [](const Call &c, State &) {
              return !c.args.empty() && c.args[0] == "\"/etc/ld.so.preload\"";
          },
-         {"amd64", "i386", "s390x"}},
+         {"amd64", "armhf", "i386", "s390x"}},
         // arm64 has no access call: the same question, from the working
         // directory (AT_FDCWD).
         {"faccessat",
@@ -329,14 +333,18 @@ const std::vector<Rule> &rules() {
         {"read", kDynamic, "reads a file that the launcher opened", on_own_file},
         {"pread64", kDynamic, "reads a file that the launcher opened", on_own_file},
         {"newfstatat", kDynamic, "asks about a file that the launcher opened", on_own_file},
-        {"statx", {"i686"}, "asks about a file that the launcher opened", on_own_file, {"i386"}},
+        {"statx",
+         kDynamic,
+         "asks about a file that the launcher opened",
+         on_own_file,
+         {"i386", "armhf"}},
         {"close", kDynamic, "closes a file that the launcher opened, and no other",
          [](const Call &c, State &s) {
              return on_own_file(c, s) && s.opened.erase(c.args[0]) == 1;
          }},
         // The thread pointer: x86-64's by arch_prctl, x86's by a TLS
-        // descriptor; arm64 and s390x set it in a register of their own,
-        // with no call.
+        // descriptor, 32-bit arm's by its own call; arm64 and s390x set it
+        // in a register of their own, with no call.
         {"arch_prctl",
          {"default", "static", "musl"},
          "sets the thread pointer (ARCH_SET_FS), which an exec resets",
@@ -347,6 +355,7 @@ const std::vector<Rule> &rules() {
          "sets the thread pointer, which an exec resets",
          always,
          {"i386"}},
+        {"set_tls", {}, "sets the thread pointer, which an exec resets", always, {"armhf"}},
         {"set_tid_address",
          {},
          "the thread's own clear-on-exit address, which an exec resets",
@@ -360,7 +369,7 @@ const std::vector<Rule> &rules() {
          [](const Call &c, State &) {
              return c.args.size() == 4 && c.args[0] == "0" && c.args[2] == "NULL";
          }},
-        {"ugetrlimit", {"i686"}, "reads a resource limit", always, {"i386"}},
+        {"ugetrlimit", kGlibc, "reads a resource limit", always, {"i386", "armhf"}},
         {"readlink",
          {"static"},
          "the static C library reads its own path",
@@ -480,8 +489,8 @@ protected:
         }
         if (kWrittenFor.count(launcher_cpu()) == 0) {
             GTEST_SKIP() << "the launcher's calls on " << launcher_cpu()
-                         << " are not written here, only for amd64, arm64, i386 and s390x, "
-                            "each checked on its own kernel";
+                         << " are not written here, only for amd64, arm64, armhf, i386 and "
+                            "s390x, each checked on its own kernel";
         }
     }
 
@@ -491,11 +500,14 @@ protected:
 // Each case: a start, and for the musl build, whose start-up is two calls,
 // the exact list of the launcher's calls.
 TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
-    // musl sets the thread pointer by a call on x86-64 alone.
+    // musl sets the thread pointer by a call on x86-64 and 32-bit arm
+    // alone, and maps memory by mmap2 on a 32-bit CPU.
+    const std::string cpu = launcher_cpu();
     std::vector<std::string> musl_start = {"set_tid_address", "rt_sigaction", "rt_sigaction"};
-    if (launcher_cpu() == "amd64") {
-        musl_start.insert(musl_start.begin(), "arch_prctl");
+    if (cpu == "amd64" || cpu == "armhf") {
+        musl_start.insert(musl_start.begin(), cpu == "amd64" ? "arch_prctl" : "set_tls");
     }
+    const std::string mmap = cpu == "armhf" ? "mmap2" : "mmap";
     struct Case {
         const char *name;
         std::vector<std::string> words;
@@ -516,13 +528,13 @@ TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
          {"script", "arg"},
          "",
          "/bin/sh",
-         {"execve", "mmap", "execve"}},
+         {"execve", mmap, "execve"}},
         {"the shell itself, by its path", {"/bin/sh", "-c", ":"}, "", "/bin/sh", {"execve"}},
         {"an option-like word through an empty entry of PATH",
          {"-probe", "-x"},
          ":" + bin_,
          bin_ + "/-probe",
-         {"mmap", "execve", "munmap", "execve"}},
+         {mmap, "execve", "munmap", "execve"}},
     };
     const std::string build = harness::launcher_variant();
     const std::string fixture_path = env_[0];
@@ -614,6 +626,7 @@ TEST(SyscallRules, RefuseWhatChangesTheProcess) {
         {"default", {}, R"(access("/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "arm64"},
         {"default", {}, R"(faccessat(-100, "/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "amd64"},
         {"musl", {}, "arch_prctl(0x1002, 0x4000) = 0", "", "arm64"},
+        {"default", {}, "set_tls(0xb6f152c0) = 0", "", "amd64"},
         {"default", {}, R"(faccessat(3, "/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "arm64"},
         // An exec of another program, which then starts the command.
         {"default",
