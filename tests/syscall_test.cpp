@@ -261,7 +261,10 @@ std::string launcher_cpu() {
 // The CPUs whose calls are written below, each checked by a run there on
 // the CPU's own kernel. Elsewhere the case skips: an unchecked rule would
 // pass or fail on a guess.
-const std::set<std::string> kWrittenFor = {"amd64", "arm64", "armhf", "i386", "s390x"};
+bool written_for(const std::string &cpu) {
+    static const std::set<std::string> cpus = {"amd64", "arm64", "armhf", "i386", "s390x"};
+    return cpus.count(cpu) == 1;
+}
 
 struct Rule {
     const char *name;
@@ -487,7 +490,7 @@ protected:
                          << ") is for another CPU than the launcher (ELF machine " << launcher
                          << "): it would trace the emulator that runs the launcher";
         }
-        if (kWrittenFor.count(launcher_cpu()) == 0) {
+        if (!written_for(launcher_cpu())) {
             GTEST_SKIP() << "the launcher's calls on " << launcher_cpu()
                          << " are not written here, only for amd64, arm64, armhf, i386 and "
                             "s390x, each checked on its own kernel";
