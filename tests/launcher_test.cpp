@@ -156,21 +156,18 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
         dir_.link(harness::probe(), std::string("bin/") + name);
     }
 
-    // The control: neither starts when named by its path.
     for (const char *name : {"busy-probe", "loop-probe"}) {
         SCOPED_TRACE(name);
+        // The control: it does not start when named by its path.
         Start direct;
         direct.program = first + "/" + name;
         direct.argv = {name};
-        const Outcome o = harness::start(direct);
-        if (o.out == "the busy file ran\n") {
+        const Outcome control = harness::start(direct);
+        if (control.out == "the busy file ran\n") {
             GTEST_SKIP() << "this system runs a file that is open for writing";
         }
-        ASSERT_EQ(describe(o.status), "exit " + std::to_string(harness::kCannotExec));
-    }
+        ASSERT_EQ(describe(control.status), "exit " + std::to_string(harness::kCannotExec));
 
-    for (const char *name : {"busy-probe", "loop-probe"}) {
-        SCOPED_TRACE(name);
         if (cygwin && std::string(name) == "loop-probe") {
             GTEST_SKIP() << "what Cygwin's search makes of a loop of links has not been seen: "
                             "it may pass over a name that leads to no file";
