@@ -393,13 +393,9 @@ const std::vector<Rule> &rules() {
          [](const Call &c, State &s) {
              return s.start_failed && !c.args.empty() && c.args[0] == "13" && handler(c) == "0x1";
          }},
-        {"write", kGlibc, "the one line of a failed start, on standard error",
-         [](const Call &c, State &s) {
-             return s.start_failed && !c.args.empty() && c.args[0] == "2";
-         }},
         {"writev",
-         {"musl"},
-         "the one line of a failed start, on standard error",
+         {},
+         "the one line of a failed start, on standard error, in one call",
          [](const Call &c, State &s) {
              return s.start_failed && !c.args.empty() && c.args[0] == "2";
          }},

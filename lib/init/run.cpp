@@ -4,8 +4,9 @@
 // the reset is done here, once, and the command is exec'd in our place.
 
 #include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 int main(int argc, char *argv[]) {
@@ -30,6 +31,12 @@ int main(int argc, char *argv[]) {
     // Only failure gets here, and nothing will inherit what is set now: a
     // reader of stderr that has gone must not turn 127 into SIGPIPE.
     (void)signal(SIGPIPE, SIG_IGN);
-    (void)fprintf(stderr, "%s: Command not found\n", argv[0]);  // a word, never a format
+    // The line goes out in one call, whatever the word's length, so that the
+    // lines of failures at the same time never mix. stdio would not promise
+    // that: an unbuffered stderr is written in pieces of its buffer's size
+    // (80 bytes in musl, 8192 in glibc). The word is bytes, never a format.
+    char tail[] = ": Command not found\n";
+    iovec line[] = {{argv[0], strlen(argv[0])}, {tail, sizeof tail - 1}};
+    (void)writev(STDERR_FILENO, line, 2);
     exit(kNotStarted);
 }
