@@ -17,6 +17,13 @@
 # cross build, whose install is for its target, not for the host's shells:
 # the case is skipped.
 #
+# The machine may have the program installed, with its completion: the
+# package puts it in /usr/share, and README's install in /usr/local. Such a
+# file would answer the control, and the control would fail. So no shell
+# here sees a completion of NAME but the one under test: bash's loader is
+# given the test's own directories alone, and zsh and fish search none of
+# theirs that holds one, other than the one under test.
+#
 # Status 77 (skipped) where the shell, bash-completion or, for --installed,
 # the mount namespace is missing.
 set -u
@@ -26,7 +33,7 @@ shift
 here=$(dirname "$(realpath "$0")")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir -p "$dir/with/completions" "$dir/without/completions" "$dir/home"
+mkdir -p "$dir/with/completions" "$dir/without/completions" "$dir/home" "$dir/loader"
 
 command -v "$shell" >/dev/null 2>&1 || { echo "skipped: $shell is not installed"; exit 77; }
 
@@ -73,9 +80,18 @@ bash)
     loader=/usr/share/bash-completion/bash_completion
     [ -r "$loader" ] || { echo "skipped: bash-completion is not installed"; exit 77; }
     [ "$installed" = yes ] || cp "$file" "$dir/with/completions/$name"
+    # Sourced through a link, the loader looks for completions beside the
+    # link, where there are none, and not in its own directory, where the
+    # package puts NAME's. Its XDG_DATA_DIRS is /usr/local/share alone for
+    # an install there (/usr/share, of its default, left out), else none.
+    ln -s "$loader" "$dir/loader/bash_completion"
     offers() {
-        if [ "$installed" = yes ]; then user_dir=$dir/home/data; else user_dir=$dir/$1; fi
-        BASH_COMPLETION_USER_DIR=$user_dir at "$1" bash --norc --noprofile -c '
+        if [ "$installed" = yes ]; then
+            user_dir=$dir/home/data data_dirs=/usr/local/share
+        else
+            user_dir=$dir/$1 data_dirs=$dir/none
+        fi
+        BASH_COMPLETION_USER_DIR=$user_dir XDG_DATA_DIRS=$data_dirs at "$1" bash --norc --noprofile -c '
             . "$0"
             read -ra COMP_WORDS <<<"$1"
             COMP_LINE=$1 COMP_POINT=${#1} COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -84,27 +100,38 @@ bash)
             function=${spec##*-F }
             function=${function%% *}
             "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-            printf "%s\n" "${COMPREPLY[@]}"' "$loader" "$2" 2>/dev/null
+            printf "%s\n" "${COMPREPLY[@]}"' "$dir/loader/bash_completion" "$2" 2>/dev/null
     }
     ;;
 zsh)
     [ "$installed" = yes ] || cp "$file" "$dir/with/completions/_$name"
     offers() {
-        # With the install, zsh's own fpath alone.
-        if [ "$installed" = yes ]; then first=""; else first=$dir/$1/completions; fi
-        at "$1" zsh -f "$here/complete.zsh" "$first" "$2" | tr -d '\r' |
+        # With the install, its directory, which is on zsh's own fpath.
+        if [ "$installed" = yes ]; then
+            functions=/usr/local/share/zsh/site-functions
+        else
+            functions=$dir/$1/completions
+        fi
+        at "$1" zsh -f "$here/complete.zsh" "$functions" "$2" "$name" | tr -d '\r' |
             sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr ' ' '\n'
     }
     ;;
 fish)
     [ "$installed" = yes ] || cp "$file" "$dir/with/completions/$name.fish"
+    # fish_complete_path, less each directory but the one under test
+    # ($argv[1]) that holds a completion of NAME ($argv[2]).
+    search='set fish_complete_path (for d in $fish_complete_path
+        if test "$d" = "$argv[1]"; or not test -e "$d/$argv[2].fish"; echo $d; end
+    end)'
     offers() {
         if [ "$installed" = yes ]; then
-            XDG_DATA_DIRS=/usr/local/share:/usr/share at "$1" fish -c 'complete -C $argv[1]' "$2" |
+            XDG_DATA_DIRS=/usr/local/share:/usr/share at "$1" fish -c "$search"'
+                complete -C $argv[3]' /usr/local/share/fish/vendor_completions.d "$name" "$2" |
                 cut -f1
         else
-            fish -c 'for f in $argv[1]/*.fish; source $f; end; complete -C $argv[2]' \
-                "$dir/$1/completions" "$2" | cut -f1
+            fish -c "$search"'
+                for f in $argv[1]/*.fish; source $f; end; complete -C $argv[3]' \
+                "$dir/$1/completions" "$name" "$2" | cut -f1
         fi
     }
     ;;
