@@ -358,7 +358,24 @@ std::string launcher_problem() {
     return "";
 }
 
+double timeout_scale() {
+    const char *text = getenv("RUN_TEST_TIMEOUT_SCALE");
+    if (text == nullptr || *text == '\0') {
+        return 1;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const double scale = strtod(text, &end);
+    // Written so that NaN fails it too.
+    if (errno != 0 || *end != '\0' || !(scale > 0 && scale <= 1000)) {
+        throw std::runtime_error(std::string("RUN_TEST_TIMEOUT_SCALE is \"") + text +
+                                 "\", where a number above 0 and up to 1000 is needed");
+    }
+    return scale;
+}
+
 Outcome start(const Start &s) {
+    const auto limit_ms = static_cast<long long>(s.timeout_ms * timeout_scale());
     std::vector<char *> argv = exec_vector(s.argv);
     std::vector<char *> envp = exec_vector(s.env);
     int out[2];
@@ -390,7 +407,7 @@ Outcome start(const Start &s) {
 
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *sinks[2] = {&o.out, &o.err};
-    const long long deadline = now_ms() + s.timeout_ms;
+    const long long deadline = now_ms() + limit_ms;
     int open_pipes = 2;
     while (open_pipes > 0) {
         const long long left = deadline - now_ms();

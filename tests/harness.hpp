@@ -87,7 +87,10 @@ struct Start {
     // or directory (the value), bound over it in a mount namespace of its
     // own (needs root); see kCannotSetUp. "/dev/null" hides a file.
     std::map<std::string, std::string> mounts;
-    int timeout_ms = 10000;  // then the process is killed
+    // Then the process is killed. The limit is this many milliseconds times
+    // RUN_TEST_TIMEOUT_SCALE from the environment, for slow machines: a
+    // number above 0, 1 when unset (see timeout_scale).
+    int timeout_ms = 10000;
     // In a process group of its own, which is killed once the process has
     // ended: nothing that it started in the background outlives the case.
     bool own_group = false;
@@ -106,6 +109,11 @@ struct Outcome {
 };
 
 Outcome start(const Start &s);
+
+// RUN_TEST_TIMEOUT_SCALE from the environment, read at each start: 1 when
+// it is unset or empty. A value that is not a number above 0 and up to
+// 1000 throws, naming it, so that a case with such a value fails.
+double timeout_scale();
 
 // Whether the child ended because it could not put on the case's state
 // (kCannotSetUp): then the case is skipped.
