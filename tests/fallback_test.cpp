@@ -19,6 +19,7 @@
 
 #include "harness.hpp"
 #include "launcher_fixture.hpp"
+#include "row_skips.hpp"
 
 namespace {
 
@@ -349,6 +350,7 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
         short_path("a short path and a long vector, the NUL on a page's first byte", page + 1),
         short_path("a mapping of a whole number of pages", page),
     };
+    RowSkips skips;
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.name);
         ASSERT_GE(l.count, 1);
@@ -362,8 +364,10 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
             // musl searches PATH for no word this long, so it is a word with a
             // slash, of directories of at most 200 bytes: "-d/aaa.../s".
             if (work_.size() + 1 + length >= 4096) {
-                GTEST_SKIP() << "the directory of the case, " << work_
-                             << ", is too long for a path of " << length << " bytes below it";
+                skips.skip(l.name, "the directory of the case, " + work_ +
+                                       ", is too long for a path of " + std::to_string(length) +
+                                       " bytes below it");
+                continue;
             }
             word = "-d";
             dir_.mkdir("work/" + word);
@@ -390,6 +394,9 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "exit 0") << o.err;
         EXPECT_EQ(o.out, expected);
+    }
+    if (skips.all(layouts.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
