@@ -16,6 +16,7 @@
 
 #include "harness.hpp"
 #include "launcher_fixture.hpp"
+#include "row_skips.hpp"
 
 namespace {
 
@@ -62,14 +63,21 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
                                 "vector (E2BIG), so the launcher cannot be started with argc of 0";
             }
             ASSERT_EQ(describe(seen.status), "exit 0") << seen.err;
-            if (parse(seen.out).args == std::vector<std::string>{""}) {
-                // Linux 5.18 and later: the row would repeat one with an
-                // empty name, and could not tell argc <= 0 from argc == 0.
-                GTEST_SKIP() << "this kernel starts a program given an empty argument vector "
-                                "with one empty word, so the launcher cannot be started with "
-                                "argc of 0";
+            const std::vector<std::string> given = parse(seen.out).args;
+            if (!given.empty()) {
+                // Linux 5.18 and later give one empty word; Cygwin 3.3
+                // rebuilds the vector from the Windows command line, which
+                // under Wine holds the program's own path. Either way the
+                // launcher would see a word, not argc of 0.
+                std::string words;
+                for (const std::string &word : given) {
+                    words += (words.empty() ? "\"" : ", \"") + word + "\"";
+                }
+                GTEST_SKIP() << "this system starts a program given an empty argument vector "
+                                "with "
+                             << (given.size() == 1 ? "the word " : "the words ") << words
+                             << ", so the launcher cannot be started with argc of 0";
             }
-            ASSERT_EQ(parse(seen.out).args, std::vector<std::string>{});
         }
         Start s = through({});
         s.argv = argv;
@@ -139,48 +147,99 @@ TEST_F(Launcher, AScriptWhoseInterpreterIsMissingNeverStarts) {
 // glibc's and musl's execvp go on to a later match only after a file that
 // is missing, not a directory, or not executable (ENOENT, ENOTDIR, EACCES;
 // glibc also after ESTALE, ENODEV, ETIMEDOUT). Any other failure of a file
-// found ends the search: the later match never runs, and the start fails.
-// Two such files: one held open for writing (ETXTBSY) and a link to itself
-// (ELOOP). Cygwin ends its search at the first file that it may run,
-// whatever befalls it, so there the later match never runs after a busy
-// file either; a loop of links it may not count as a file at all.
+// found ends the search at once: the later match never runs, and the start
+// fails with the line and 127. Two such files, each a row of its own: one
+// held open for writing (ETXTBSY), and a link to itself (ELOOP). Cygwin
+// ends its search at the first file that it may run, whatever befalls it.
+// It runs a script held open for writing, but refuses a program held so
+// (EBUSY), so there the busy row is a copy of the probe. A search that
+// waits for the busy file to be free never ends, as the writer is held
+// until the row is done: the harness's limit on the start kills it.
 TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
-    const bool cygwin = harness::launcher_libc() == "cygwin";
-    const std::string first = dir_.mkdir("first");
-    const std::string busy =
-        dir_.write("first/busy-probe", "#!/bin/sh\necho the busy file ran\n", 0755);
-    const Descriptor writer(open(busy.c_str(), O_WRONLY | O_CLOEXEC));
-    ASSERT_GE(writer.fd, 0);
-    dir_.link("loop-probe", "first/loop-probe");
+    // The later matches, which must not run.
     for (const char *name : {"busy-probe", "loop-probe"}) {
         dir_.link(harness::probe(), std::string("bin/") + name);
     }
-
-    for (const char *name : {"busy-probe", "loop-probe"}) {
-        SCOPED_TRACE(name);
-        // The control: it does not start when named by its path.
+    // The control: named by its path, the file does not start.
+    auto by_path = [](const std::string &path) {
         Start direct;
-        direct.program = first + "/" + name;
-        direct.argv = {name};
-        const Outcome control = harness::start(direct);
-        if (control.out == "the busy file ran\n") {
-            GTEST_SKIP() << "this system runs a file that is open for writing";
-        }
-        ASSERT_EQ(describe(control.status), "exit " + std::to_string(harness::kCannotExec));
-
-        if (cygwin && std::string(name) == "loop-probe") {
-            GTEST_SKIP() << "what Cygwin's search makes of a loop of links has not been seen: "
-                            "it may pass over a name that leads to no file";
-        }
+        direct.program = path;
+        direct.argv = {"probe"};
+        return harness::start(direct);
+    };
+    // First along PATH, the file ends the search.
+    auto search_ends_in = [&](const std::string &dir, const std::string &name) {
         Start s = through({name, "arg"});
-        s.env[0] = "PATH=" + harness::loadable_path(first + ":" + bin_);
+        s.env[0] = "PATH=" + harness::loadable_path(dir + ":" + bin_);
         const Outcome o = harness::start(s);
-        EXPECT_NE(o.out.rfind("pid ", 0), 0U) << "the later match ran:\n" << o.out;
-        if (!cygwin) {
-            EXPECT_EQ(describe(o.status), "exit 127");
-            EXPECT_EQ(o.out, "");
-            EXPECT_EQ(o.err, not_found(name));
+        EXPECT_FALSE(o.timed_out) << "the search did not end";
+        EXPECT_NE(o.out.rfind("pid ", 0), 0U) << "the later match or the file ran:\n" << o.out;
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found(name));
+    };
+    const std::string cannot_exec = "exit " + std::to_string(harness::kCannotExec);
+    RowSkips skips;
+
+    auto busy_row = [&] {
+        SCOPED_TRACE("busy-probe, a file held open for writing");
+        const std::string script = dir_.mkdir("script");
+        const std::string program = dir_.mkdir("program");
+        dir_.write("script/busy-probe", "#!/bin/sh\necho the busy file ran\n", 0755);
+        std::string bytes;
+        std::FILE *f = std::fopen(harness::probe().c_str(), "rb");
+        ASSERT_NE(f, nullptr) << harness::probe();
+        char chunk[65536];
+        for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+            bytes.append(chunk, got);
         }
+        (void)std::fclose(f);
+        dir_.write("program/busy-probe", bytes, 0755);
+        const Descriptor script_writer(
+            open((script + "/busy-probe").c_str(), O_WRONLY | O_CLOEXEC));
+        const Descriptor program_writer(
+            open((program + "/busy-probe").c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_GE(script_writer.fd, 0);
+        ASSERT_GE(program_writer.fd, 0);
+
+        std::string busy = script;
+        Outcome control = by_path(script + "/busy-probe");
+        if (control.out == "the busy file ran\n") {
+            busy = program;
+            control = by_path(program + "/busy-probe");
+        }
+        if (control.out.rfind("pid ", 0) == 0) {
+            skips.skip("busy-probe",
+                       "this system runs a file that is open for writing, be it a "
+                       "script or a program");
+            return;
+        }
+        ASSERT_EQ(describe(control.status), cannot_exec) << control.out << control.err;
+        search_ends_in(busy, "busy-probe");
+    };
+
+    auto loop_row = [&] {
+        SCOPED_TRACE("loop-probe, a link to itself");
+        if (harness::launcher_libc() == "cygwin") {
+            // Not started there: the hang would last until the harness's
+            // limit on the start, and the crash leaves a stack dump behind.
+            skips.skip("loop-probe",
+                       "under Wine, a loop of links first along PATH made Cygwin 3.3.6's execvp "
+                       "crash inside Cygwin with SIGSEGV, writing nothing, and Cygwin 3.6.10's "
+                       "execvp never return; what Windows itself does has not been seen");
+            return;
+        }
+        const std::string loop = dir_.mkdir("loop");
+        dir_.link("loop-probe", "loop/loop-probe");
+        const Outcome control = by_path(loop + "/loop-probe");
+        ASSERT_EQ(describe(control.status), cannot_exec) << control.out << control.err;
+        search_ends_in(loop, "loop-probe");
+    };
+
+    busy_row();
+    loop_row();
+    if (skips.all(2)) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
