@@ -160,11 +160,14 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     for (const char *name : {"busy-probe", "loop-probe"}) {
         dir_.link(harness::probe(), std::string("bin/") + name);
     }
-    // The control: named by its path, the file does not start.
-    auto by_path = [](const std::string &path) {
+    // The control: named by its path, the file does not start. It has the
+    // case's environment, whose PATH leads a Cygwin program to cygwin1.dll,
+    // so that a copy of the probe fails for being busy alone.
+    auto by_path = [&](const std::string &path) {
         Start direct;
         direct.program = path;
         direct.argv = {"probe"};
+        direct.env = env_;
         return harness::start(direct);
     };
     // First along PATH, the file ends the search.
