@@ -5,14 +5,14 @@
 # modes. zsh's directory waits for the prefix: Debian's vendor-completions
 # under /usr, else site-functions.
 #
-# run_record() then writes down what the install has put in place so far:
-# here, and after each install rule. So an install that fails half-way
+# run_record() writes down what the install has put in place so far. It
+# runs here and after each install rule, so an install that fails half-way
 # leaves a record of what it did place. The record is install_record.cmake
 # in the build directory, for the uninstall (cmake/uninstall.cmake). It is
-# CMake code that sets destdir and prefix, as the install took them; files
-# and dirs, relative to the prefix, or absolute under DESTDIR; and above,
-# the number of directories that the install made for the prefix itself:
-# the prefix's own and those of its parents that were missing.
+# CMake code that sets five variables: destdir and prefix, as the install
+# took them; files and dirs, relative to the prefix, or absolute under
+# DESTDIR; and above, the number of directories made for the prefix: its
+# own and those of its parents that were missing.
 #
 # DESTDIR and the prefix never go into a CMake list, which would split them
 # at a ';'. Only the project's own relative names do.
@@ -36,10 +36,10 @@ if(backslash GREATER -1)
     message(FATAL_ERROR "DESTDIR is '${run_destdir}' and the prefix '${run_prefix}': CMake's "
         "install cannot take a backslash in either, and nothing is installed")
 endif()
-foreach(path run_destdir run_prefix)
-    if(NOT ${path} STREQUAL "")
-        get_filename_component(${path} "${${path}}" ABSOLUTE)
-        string(REGEX REPLACE "/$" "" ${path} "${${path}}")
+foreach(var run_destdir run_prefix)
+    if(NOT ${var} STREQUAL "")
+        get_filename_component(${var} "${${var}}" ABSOLUTE)
+        string(REGEX REPLACE "/$" "" ${var} "${${var}}")
     endif()
 endforeach()
 set(run_record_file "${run_binary_dir}/install_record.cmake")
@@ -99,8 +99,8 @@ function(run_mkdir path)
     endif()
 endfunction()
 
-# What the last install put in the same place and left there. CMake finds
-# its directories in place and would not report them.
+# What the last install put in the same place and is still there. This
+# install finds those directories in place, so it would not record them.
 function(run_earlier)
     include("${run_record_file}")
     if(NOT destdir STREQUAL run_destdir OR NOT prefix STREQUAL run_prefix)
