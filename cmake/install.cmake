@@ -46,6 +46,7 @@ set(run_record_file "${run_binary_dir}/install_record.cmake")
 set(run_files "")
 set(run_dirs "")
 set(run_above 0)
+set(run_made OFF)
 
 # The path of ENTRY of a record: under the prefix, or under DESTDIR.
 function(run_path out entry)
@@ -72,7 +73,7 @@ function(run_record)
     # prefix. Each path is cut back to its part under the prefix first.
     string(REPLACE ";${CMAKE_INSTALL_PREFIX}/" ";" placed ";${CMAKE_INSTALL_MANIFEST_FILES}")
     set(files ${run_files} ${placed})
-    if(NOT files AND NOT run_dirs AND run_above EQUAL 0)
+    if(NOT files AND NOT run_made)
         return()
     endif()
     list(REMOVE_DUPLICATES files)
@@ -84,19 +85,15 @@ function(run_record)
         "set(dirs ${dirs})\nset(files ${files})\nset(above ${run_above})\n")
 endfunction()
 
-# Makes PATH and its missing parents, top down.
+# Makes the directory PATH, whose parent is there.
 function(run_mkdir path)
-    if(path STREQUAL "" OR IS_DIRECTORY "${path}")
-        return()
-    endif()
-    string(REGEX REPLACE "/[^/]*$" "" parent "${path}")
-    run_mkdir("${parent}")
     execute_process(COMMAND mkdir -m 0755 "${path}" RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(failed)
         run_record()
         string(STRIP "${why}" why)
         message(FATAL_ERROR "the install cannot make the directory ${path}: ${why}")
     endif()
+    set(run_made ON PARENT_SCOPE)
 endfunction()
 
 # What the last install put in the same place and is still there. This
@@ -134,13 +131,21 @@ if(NOT CMAKE_INSTALL_COMPONENT AND EXISTS "${run_record_file}")
     run_earlier()
 endif()
 
-# The prefix's own directory and its parents.
-set(path "${run_destdir}${run_prefix}")
+# The prefix's own directory and its parents: up to the first that is
+# there, then down again, making each.
+set(root "${run_destdir}${run_prefix}")
+set(path "${root}")
 while(NOT path STREQUAL "" AND NOT IS_DIRECTORY "${path}")
     math(EXPR run_above "${run_above} + 1")
     string(REGEX REPLACE "/[^/]*$" "" path "${path}")
 endwhile()
-run_mkdir("${run_destdir}${run_prefix}")
+while(NOT path STREQUAL root)
+    string(LENGTH "${path}" length)
+    string(SUBSTRING "${root}" ${length} -1 rest)
+    string(REGEX MATCH "^/[^/]*" name "${rest}")
+    string(APPEND path "${name}")
+    run_mkdir("${path}")
+endwhile()
 
 set(run_zsh_dir site-functions)
 if(run_prefix STREQUAL "/usr")
