@@ -1,99 +1,170 @@
-# Included by every install twice. First, before any file: the directories
-# that files go in, and their parents, made 0755 whatever the umask (CMake
-# would use it), DESTDIR's own among them; those already there keep their
-# modes. zsh's waits for the prefix: Debian's vendor-completions under /usr,
-# else site-functions. Last, in an install of everything (CPack's and the
-# tests' name the component): install_record.txt for the uninstall, lines
-# of destdir: (absolute), file: and dir: (without DESTDIR), and stage: (the
-# directories made for DESTDIR itself). A directory of an earlier install to
-# the same place is kept in the record only where a file that it recorded
-# beneath it was still there, for this install to replace.
-if(NOT DEFINED run_dirs_made)
-    set(destdir "$ENV{DESTDIR}")
-    # The uninstall runs in the build directory, which a relative DESTDIR
-    # would be taken from: the same words would name another place.
-    if(NOT destdir STREQUAL "" AND NOT IS_ABSOLUTE "${destdir}")
-        message(FATAL_ERROR "DESTDIR is '${destdir}', a relative path: give it as an absolute "
-            "one (DESTDIR=\"$PWD/${destdir}\"), so that the uninstall finds the same place")
-    endif()
-
-    # Each directory missing on the way down to PATH, under BASE, made 0755;
-    # the ones made go to the list named OUT, without BASE.
-    function(run_make_path base path out)
-        string(REPLACE "/" ";" parts "${path}")
-        set(made ${${out}})
-        set(at "")
-        foreach(part ${parts})
-            string(APPEND at "/${part}")
-            if(NOT IS_DIRECTORY "${base}${at}")
-                execute_process(COMMAND mkdir -m 0755 "${base}${at}"
-                    RESULT_VARIABLE failed ERROR_VARIABLE why)
-                if(failed)
-                    string(STRIP "${why}" why)
-                    message(FATAL_ERROR "the install cannot make the directory ${base}${at}: ${why}")
-                endif()
-                list(APPEND made "${at}")
-            endif()
-        endforeach()
-        set(${out} ${made} PARENT_SCOPE)
-    endfunction()
-
-    set(run_stage_made "")
-    if(NOT destdir STREQUAL "")
-        get_filename_component(destdir "${destdir}" ABSOLUTE)
-        run_make_path("" "${destdir}" run_stage_made)
-    endif()
-    set(run_zsh_dir site-functions)
-    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-        set(run_zsh_dir vendor-completions)
-    endif()
-    set(run_dirs_made "")
-    foreach(dir ${run_install_dirs} ${run_zsh_parent}/${run_zsh_dir})
-        get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
-        run_make_path("${destdir}" "${dir}" run_dirs_made)
-    endforeach()
-
-    # What an earlier install to the same place made and this one replaces.
-    set(record "${run_binary_dir}/install_record.txt")
-    if(NOT CMAKE_INSTALL_COMPONENT AND EXISTS "${record}")
-        file(STRINGS "${record}" lines)
-        list(FIND lines "destdir:${destdir}" same_place)
-        if(same_place GREATER -1)
-            foreach(line ${lines})
-                if(line MATCHES "^(file|dir|stage):(.*)$")
-                    list(APPEND earlier_${CMAKE_MATCH_1}s "${CMAKE_MATCH_2}")
-                endif()
-            endforeach()
-            set(present "")  # the earlier files still there, which this install replaces
-            foreach(file ${earlier_files})
-                if(EXISTS "${destdir}${file}" OR IS_SYMLINK "${destdir}${file}")
-                    list(APPEND present "${file}")
-                endif()
-            endforeach()
-            foreach(dir ${earlier_dirs})
-                foreach(file ${present})
-                    string(FIND "${file}" "${dir}/" at)
-                    if(at EQUAL 0)
-                        list(APPEND run_dirs_made "${dir}")
-                        break()
-                    endif()
-                endforeach()
-            endforeach()
-            if(present)  # DESTDIR and its parents hold every file
-                list(APPEND run_stage_made ${earlier_stages})
-            endif()
-        endif()
-    endif()
-elseif(NOT CMAKE_INSTALL_COMPONENT)
-    set(lines "destdir:${destdir}")
-    foreach(kind_list file:CMAKE_INSTALL_MANIFEST_FILES dir:run_dirs_made stage:run_stage_made)
-        string(REPLACE ":" ";" pair "${kind_list}")
-        list(GET pair 0 kind)
-        list(GET pair 1 list)
-        list(REMOVE_DUPLICATES ${list})
-        foreach(item ${${list}})
-            string(APPEND lines "\n${kind}:${item}")
-        endforeach()
-    endforeach()
-    file(WRITE "${record}" "${lines}\n")
+# Included by every install before its first file (CMakeLists.txt). It
+# makes the directories that files go in, and their parents, DESTDIR's own
+# among them. Each is made 0755 whatever the umask, as in a Debian package
+# (CMake would make them under the umask). Those already there keep their
+# modes. zsh's directory waits for the prefix: Debian's vendor-completions
+# under /usr, else site-functions.
+#
+# run_record() writes down what the install has put in place so far. It
+# runs here and after each install rule, so an install that fails half-way
+# leaves a record of what it did place. The record is install_record.cmake
+# in the build directory, for the uninstall (cmake/uninstall.cmake). It is
+# CMake code that sets five variables: destdir and prefix, as the install
+# took them; files and dirs, relative to the prefix, or absolute under
+# DESTDIR; and above, the number of directories made for the prefix: its
+# own and those of its parents that were missing.
+#
+# DESTDIR and the prefix never go into a CMake list, which would split them
+# at a ';'. Only the project's own relative names do.
+#
+# Only an install of everything keeps a record: CPack's and the tests' name
+# the component. An install to the same place as the last one keeps the
+# last one's files that are still there, and the directories above them.
+# An install that has put nothing in place leaves the record as it was.
+set(run_destdir "$ENV{DESTDIR}")
+set(run_prefix "${CMAKE_INSTALL_PREFIX}")
+# The uninstall runs in the build directory, which a relative DESTDIR would
+# be taken from: the same words would name another place.
+if(NOT run_destdir STREQUAL "" AND NOT IS_ABSOLUTE "${run_destdir}")
+    message(FATAL_ERROR "DESTDIR is '${run_destdir}', a relative path: give it as an absolute "
+        "one (DESTDIR=\"$PWD/${run_destdir}\"), so that the uninstall finds the same place")
 endif()
+# CMake's install reads a backslash in DESTDIR as a slash, and fails on one
+# in the prefix.
+string(FIND "${run_destdir}${run_prefix}" "\\" backslash)
+if(backslash GREATER -1)
+    message(FATAL_ERROR "DESTDIR is '${run_destdir}' and the prefix '${run_prefix}': CMake's "
+        "install cannot take a backslash in either, and nothing is installed")
+endif()
+foreach(var run_destdir run_prefix)
+    if(NOT ${var} STREQUAL "")
+        get_filename_component(${var} "${${var}}" ABSOLUTE)
+        string(REGEX REPLACE "/$" "" ${var} "${${var}}")
+    endif()
+endforeach()
+set(run_record_file "${run_binary_dir}/install_record.cmake")
+set(run_files "")
+set(run_dirs "")
+set(run_above 0)
+set(run_made OFF)
+
+# The path of ENTRY of a record: under the prefix, or under DESTDIR.
+function(run_path out entry)
+    if(IS_ABSOLUTE "${entry}")
+        set(${out} "${run_destdir}${entry}" PARENT_SCOPE)
+    else()
+        set(${out} "${run_destdir}${run_prefix}/${entry}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# TEXT as a quoted CMake argument.
+function(run_quote out text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "$" "\\$" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+function(run_record)
+    if(CMAKE_INSTALL_COMPONENT)
+        return()
+    endif()
+    # CMake's list of the files placed so far is split at any ';' in the
+    # prefix. Each path is cut back to its part under the prefix first.
+    string(REPLACE ";${CMAKE_INSTALL_PREFIX}/" ";" placed ";${CMAKE_INSTALL_MANIFEST_FILES}")
+    set(files ${run_files} ${placed})
+    if(NOT files AND NOT run_made)
+        return()
+    endif()
+    list(REMOVE_DUPLICATES files)
+    run_quote(destdir "${run_destdir}")
+    run_quote(prefix "${run_prefix}")
+    run_quote(dirs "${run_dirs}")
+    run_quote(files "${files}")
+    file(WRITE "${run_record_file}" "set(destdir ${destdir})\nset(prefix ${prefix})\n"
+        "set(dirs ${dirs})\nset(files ${files})\nset(above ${run_above})\n")
+endfunction()
+
+# Makes the directory PATH, whose parent is there.
+function(run_mkdir path)
+    execute_process(COMMAND mkdir -m 0755 "${path}" RESULT_VARIABLE failed ERROR_VARIABLE why)
+    if(failed)
+        run_record()
+        string(STRIP "${why}" why)
+        message(FATAL_ERROR "the install cannot make the directory ${path}: ${why}")
+    endif()
+    set(run_made ON PARENT_SCOPE)
+endfunction()
+
+# What the last install put in the same place and is still there. This
+# install finds those directories in place, so it would not record them.
+function(run_earlier)
+    include("${run_record_file}")
+    if(NOT destdir STREQUAL run_destdir OR NOT prefix STREQUAL run_prefix)
+        return()
+    endif()
+    set(present "")
+    foreach(file IN LISTS files)
+        run_path(path "${file}")
+        if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+            list(APPEND present "${file}")
+        endif()
+    endforeach()
+    if(NOT present)
+        return()
+    endif()
+    set(kept "")
+    foreach(dir IN LISTS dirs)
+        foreach(file IN LISTS present)
+            string(FIND "${file}" "${dir}/" at)
+            if(at EQUAL 0)
+                list(APPEND kept "${dir}")
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    set(run_files "${present}" PARENT_SCOPE)
+    set(run_dirs "${kept}" PARENT_SCOPE)
+    set(run_above ${above} PARENT_SCOPE)
+endfunction()
+if(NOT CMAKE_INSTALL_COMPONENT AND EXISTS "${run_record_file}")
+    run_earlier()
+endif()
+
+# The prefix's own directory and its parents: up to the first that is
+# there, then down again, making each.
+set(root "${run_destdir}${run_prefix}")
+set(path "${root}")
+while(NOT path STREQUAL "" AND NOT IS_DIRECTORY "${path}")
+    math(EXPR run_above "${run_above} + 1")
+    string(REGEX REPLACE "/[^/]*$" "" path "${path}")
+endwhile()
+while(NOT path STREQUAL root)
+    string(LENGTH "${path}" length)
+    string(SUBSTRING "${root}" ${length} -1 rest)
+    string(REGEX MATCH "^/[^/]*" name "${rest}")
+    string(APPEND path "${name}")
+    run_mkdir("${path}")
+endwhile()
+
+set(run_zsh_dir site-functions)
+if(run_prefix STREQUAL "/usr")
+    set(run_zsh_dir vendor-completions)
+endif()
+foreach(dir IN LISTS run_install_dirs ITEMS ${run_zsh_parent}/${run_zsh_dir})
+    string(REGEX MATCHALL "[^/]+" names "${dir}")
+    set(entry "")
+    foreach(name IN LISTS names)
+        if(entry STREQUAL "" AND NOT IS_ABSOLUTE "${dir}")
+            set(entry "${name}")
+        else()
+            string(APPEND entry "/${name}")
+        endif()
+        run_path(path "${entry}")
+        if(NOT IS_DIRECTORY "${path}")
+            run_mkdir("${path}")
+            list(APPEND run_dirs "${entry}")
+        endif()
+    endforeach()
+endforeach()
+run_record()

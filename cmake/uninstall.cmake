@@ -3,16 +3,11 @@
 # then each directory made there that is empty now, DESTDIR's own too. Given
 # another DESTDIR, or finding none of the files, it removes nothing and
 # fails, keeping the record.
-set(record "${run_binary_dir}/install_record.txt")
+set(record "${run_binary_dir}/install_record.cmake")
 if(NOT EXISTS "${record}")
     message(FATAL_ERROR "nothing installed from ${run_binary_dir} is left to uninstall")
 endif()
-file(STRINGS "${record}" lines)
-foreach(line ${lines})
-    if(line MATCHES "^(destdir|file|dir|stage):(.*)$")
-        list(APPEND ${CMAKE_MATCH_1}s "${CMAKE_MATCH_2}")
-    endif()
-endforeach()
+include("${record}")  # destdir, prefix, dirs, files, above
 set(given "$ENV{DESTDIR}")
 if(NOT given STREQUAL "" AND NOT IS_ABSOLUTE "${given}")
     message(FATAL_ERROR "DESTDIR is '${given}', a relative path, which the install refuses too: "
@@ -20,35 +15,58 @@ if(NOT given STREQUAL "" AND NOT IS_ABSOLUTE "${given}")
 endif()
 if(NOT given STREQUAL "")
     get_filename_component(given "${given}" ABSOLUTE)
+    string(REGEX REPLACE "/$" "" given "${given}")
 endif()
-if(NOT given STREQUAL "" AND NOT given STREQUAL destdirs)
-    message(FATAL_ERROR "the last install put its files under '${destdirs}/', not under "
+if(NOT given STREQUAL "" AND NOT given STREQUAL destdir)
+    message(FATAL_ERROR "the last install put its files under '${destdir}/', not under "
         "DESTDIR '${given}': nothing is removed. Uninstall with no DESTDIR.")
 endif()
-foreach(file ${files})
-    set(path "${destdirs}${file}")
+
+# The path of ENTRY of the record: under the prefix, or under DESTDIR.
+function(run_path out entry)
+    set(${out} "${destdir}${prefix}/${entry}" PARENT_SCOPE)
+    if(IS_ABSOLUTE "${entry}")
+        set(${out} "${destdir}${entry}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+set(removed OFF)
+foreach(file IN LISTS files)
+    run_path(path "${file}")
     if(IS_SYMLINK "${path}" OR EXISTS "${path}")
         message(STATUS "Removing: ${path}")
         file(REMOVE "${path}")
-        list(APPEND removed "${path}")
+        set(removed ON)
         if(IS_SYMLINK "${path}" OR EXISTS "${path}")
             message(FATAL_ERROR "cannot remove ${path}; the record is kept")
         endif()
     endif()
 endforeach()
-if(NOT removed)
+# A record without files is that of an install that failed before its
+# first file: only its directories are left.
+if(files AND NOT removed)
     message(FATAL_ERROR "nothing removed: no file of the last install is under "
-        "'${destdirs}/'. The record is kept: ${record}")
+        "'${destdir}${prefix}/'. The record is kept: ${record}")
 endif()
-# Each child before its parent, DESTDIR's own last; rmdir keeps what is
-# not empty.
-list(TRANSFORM dirs PREPEND "${destdirs}")
-list(SORT dirs ORDER DESCENDING)
-list(SORT stages ORDER DESCENDING)
-foreach(dir ${dirs} ${stages})
-    execute_process(COMMAND rmdir "${dir}" RESULT_VARIABLE kept ERROR_QUIET)
+
+# The directories in the reverse of the order they were made in, each child
+# before its parent; then the prefix's own and its parents. rmdir keeps any
+# that is not empty.
+function(run_rmdir path)
+    execute_process(COMMAND rmdir "${path}" RESULT_VARIABLE kept ERROR_QUIET)
     if(NOT kept)
-        message(STATUS "Removed the directory: ${dir}")
+        message(STATUS "Removed the directory: ${path}")
     endif()
+endfunction()
+list(REVERSE dirs)
+foreach(dir IN LISTS dirs)
+    run_path(path "${dir}")
+    run_rmdir("${path}")
 endforeach()
+set(path "${destdir}${prefix}")
+while(above GREATER 0)
+    run_rmdir("${path}")
+    string(REGEX REPLACE "/[^/]*$" "" path "${path}")
+    math(EXPR above "${above} - 1")
+endwhile()
 file(REMOVE "${record}")
