@@ -1,11 +1,11 @@
-// Property tests: whatever bytes the caller passes, the command receives the
-// same words, in the same order, and a word that names nothing is printed in
-// the message exactly as given.
+// Property tests. Whatever bytes the caller passes, the command receives the
+// same words, in the same order. A word that names nothing is printed in the
+// message exactly as it was given.
 //
-// Every case draws its words from a generator seeded with its own number:
-// the seed of the first case is RUN_TEST_SEED (20261220 when unset), and the
-// next cases take the numbers after it. A failing case prints its seed, and
-// RUN_TEST_SEED=that-seed replays it as the first case.
+// Every case draws its words from a generator seeded with its own number.
+// The seed of the first case is RUN_TEST_SEED (20261220 when it is unset),
+// and the next cases take the numbers after it. A failing case prints its
+// seed, and RUN_TEST_SEED=that-seed replays it as the first case.
 
 #include <stdlib.h>
 
@@ -32,7 +32,7 @@ std::uint64_t first_seed() {
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : 20261220U;
 }
 
-// n bytes, each from 1 to 255: anything that a C string can hold.
+// n bytes, each from 1 to 255, which is anything that a C string can hold.
 std::string bytes(std::mt19937_64 &rng, std::size_t n) {
     std::uniform_int_distribution<int> byte(1, 255);
     std::string b(n, '\0');
@@ -40,7 +40,7 @@ std::string bytes(std::mt19937_64 &rng, std::size_t n) {
     return b;
 }
 
-// A word: empty now and then, mostly short, sometimes long.
+// A word, which is empty now and then, mostly short, and sometimes long.
 std::string word(std::mt19937_64 &rng) {
     int kind = std::uniform_int_distribution<int>(0, 9)(rng);
     std::size_t length = kind == 0   ? 0
@@ -51,8 +51,9 @@ std::string word(std::mt19937_64 &rng) {
 
 class Arguments : public ::testing::Test {
 protected:
-    // In the empty directory, which a search may look in too (an empty
-    // entry of PATH; on Cygwin since 3.4, PATH unset).
+    // The launcher starts in the empty directory, which a search may look
+    // in too: through an empty entry in PATH, or on Cygwin since 3.4 with
+    // PATH unset.
     Start through(const std::vector<std::string> &words) const {
         Start s = harness::through_launcher(words, env_);
         s.cwd = empty_.path();
@@ -71,12 +72,13 @@ protected:
 
     harness::TempDir empty_;
 #ifdef __CYGWIN__
-    // No PATH: the launcher finds cygwin1.dll through the PATH that Cygwin
-    // forwards, and with PATH unset Cygwin's search finds nothing (before
-    // 3.4) or looks in the working directory, the empty one (since), so a
-    // random word still names nothing. An empty directory alone on PATH
-    // would keep the launcher from starting there, and /usr/bin beside it
-    // is full of programs, found with .exe and .com and in any case.
+    // There is no PATH here. The launcher then finds cygwin1.dll through
+    // the PATH that Cygwin passes on. With PATH unset, Cygwin's search finds
+    // nothing before 3.4, and since 3.4 it looks in the working directory,
+    // which is the empty one. So a random word still names nothing. An
+    // empty directory alone on PATH would keep the launcher from starting
+    // there. And /usr/bin beside it is full of programs, which are found
+    // with .exe or .com added, whatever the case of their letters.
     const std::vector<std::string> env_;
 #else
     // The only directory on PATH is an empty one, where no word names a file.
@@ -116,9 +118,9 @@ TEST_F(Arguments, ARandomWordThatNamesNothingIsPrintedAsItStands) {
     });
 }
 
-// The sizes in these two fit Linux's limits (a quarter of the stack limit
-// for the whole vector, 128 KiB for one word); a system with a smaller
-// ARG_MAX fails the start itself, so elsewhere they are skipped.
+// The sizes in these two fit Linux's limits: a quarter of the stack limit
+// for the whole vector, and 128 KiB for one word. On a system with a smaller
+// ARG_MAX, the start itself would fail, so the two are skipped elsewhere.
 TEST_F(Arguments, TensOfThousandsOfWords) {
 #ifndef __linux__
     GTEST_SKIP() << "the sizes here fit Linux's argument limits; elsewhere they may not";

@@ -1,9 +1,10 @@
 #!/bin/sh
 # check_decls_case.sh CHECKER UNIT [--unbuilt] [FLAG...]: builds UNIT alone,
 # as a host build would (g++ FLAGS -c), in a scratch build directory with a
-# compile_commands.json of its own, and runs CHECKER on that build. With
-# --unbuilt, the object file is not made: a tree that was never built.
-# Skipped (status 77) where the checker cannot check at all (it says why).
+# compile_commands.json of its own. Then it runs CHECKER on that build. With
+# --unbuilt, the object file is not made, as in a tree that was never built.
+# Where the checker cannot check at all, the case is skipped (status 77), and
+# the checker says why.
 set -eu
 checker=$1
 unit=$2

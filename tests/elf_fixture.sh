@@ -1,13 +1,15 @@
 #!/bin/sh
-# elf_fixture.sh OUT BITS ORDER INTERPRETER: writes OUT, executable, an ELF
-# header of class BITS (32 or 64) with its fields in byte order ORDER (lsb
-# or msb) and one program header, a PT_INTERP naming INTERPRETER. It is no
-# program, but it is what the harness reads of one: a launcher of the other
-# byte order than the host's, for its refusal of another build.
+# elf_fixture.sh OUT BITS ORDER INTERPRETER: writes OUT, an executable file
+# that holds an ELF header and one program header. The ELF header is of
+# class BITS (32 or 64), with its fields in byte order ORDER (lsb or msb).
+# The program header is a PT_INTERP that names INTERPRETER. The file is no
+# program, but it holds what the harness reads of one. It stands for a
+# launcher of another byte order than the host's, which the harness must
+# refuse as another build.
 set -eu
 out=$1 bits=$2 order=$3 interp=$4
 
-# The number $1 as $2 bytes in ORDER, as printf escapes.
+# Prints the number $1 as $2 bytes in ORDER, written as printf escapes.
 field() {
     value=$1 size=$2 bytes=""
     i=0
@@ -28,7 +30,7 @@ if [ "$bits" = 64 ]; then
 else
     class=1 word=4 header=52 entry=32
 fi
-at=$((header + entry))  # the interpreter's name, after the program header
+at=$((header + entry))  # The interpreter's name follows the program header.
 {
     printf "$(printf '\\177ELF\\%03o\\%03o\\001' "$class" "$data")"
     printf '\000\000\000\000\000\000\000\000\000'

@@ -1,10 +1,11 @@
 #!/bin/sh
-# expect_failure.sh PATTERN COMMAND [ARG...]: passes when COMMAND fails (any
-# status but 0, and but 77, which is a skip) and what it writes on standard
-# output and error matches the extended regular expression PATTERN. A check
-# that is meant to refuse something is tested this way: failing for some
-# other reason, a missing file say, does not pass. A COMMAND that skips
-# (77: it cannot check here, and says why) makes this a skip too.
+# expect_failure.sh PATTERN COMMAND [ARG...]: passes when COMMAND fails, and
+# what it writes on standard output and standard error matches the extended
+# regular expression PATTERN. A failure is any status but 0, and but 77,
+# which is a skip. A check that is meant to refuse something is tested this
+# way, so that a failure for some other reason, such as a missing file, does
+# not pass. A COMMAND that skips (with 77, because it cannot check here, and
+# saying why) makes this a skip too.
 set -u
 pattern=$1
 shift

@@ -1,5 +1,6 @@
-// The world that the launcher's cases start it in: a directory of their
-// own with a PATH of their own, and an environment of their own.
+// The world that the launcher's cases start it in. The cases have a
+// directory of their own, with a PATH of their own, and an environment of
+// their own.
 #pragma once
 
 #include <stdlib.h>
@@ -11,8 +12,8 @@
 
 #include "harness.hpp"
 
-// A script with no "#!" line that shows what the shell was given to run
-// and with which arguments: "$0|arg1|arg2|...".
+// A script with no "#!" line. It shows what the shell was given to run,
+// and with which arguments, as "$0|arg1|arg2|...".
 constexpr const char *kShowArgs = "printf '%s|' \"$0\" \"$@\"\n";
 
 // The one line of a failed start.
@@ -20,8 +21,8 @@ inline std::string not_found(const std::string &word) {
     return word + ": Command not found\n";
 }
 
-// A PATH of our own: bin/ holds the probe under two names, a file that may
-// not be executed, a directory and a script with no "#!" line.
+// The cases' own PATH. Its bin/ holds the probe under two names, a file
+// that may not be executed, a directory, and a script with no "#!" line.
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,8 +44,9 @@ protected:
                 "LC_ALL=C"};
 #ifdef __CYGWIN__
         // Cygwin adds these two to a child's environment when its caller
-        // leaves them out. Given here, from the test's own, the command's
-        // environment is still exactly this one.
+        // leaves them out. They are given here, from the test's own
+        // environment, so that the command's environment is still exactly
+        // this one.
         for (const char *name : {"SYSTEMROOT", "WINDIR"}) {
             if (const char *value = getenv(name)) {
                 env_.push_back(std::string(name) + "=" + value);
@@ -60,9 +62,9 @@ protected:
         return s;
     }
 
-    // Said with every failure: a launcher of another build fails the cases
-    // of the search and the system calls, and not every build can be told
-    // apart from its file.
+    // This is said with every failure. A launcher of another build fails the
+    // cases of the search and of the system calls, and not every build can
+    // be told apart by its file.
     const ::testing::ScopedTrace taken_for_{__FILE__, __LINE__, harness::launcher_taken_for()};
     harness::TempDir dir_;
     std::string bin_;

@@ -1,5 +1,5 @@
 // How the probe writes the facts that the tests compare with what they set
-// up; the tests write their expectations the same way.
+// up. The tests write their expectations in the same way.
 #pragma once
 
 #include <fcntl.h>
@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <string>
 
-// Which open file a descriptor refers to, as one line of text: the same text
-// for two descriptors that share an open file description, and a different
-// one for another file opened at the same number. "DEV:INO flags F offset N"
-// (offset "-" where the file has none, as for a pipe), or "" when fd is not
-// open.
+// Which open file a descriptor refers to, as one line of text. Two
+// descriptors that share an open file description give the same text, and
+// another file opened at the same number gives a different one. The text is
+// "DEV:INO flags F offset N", with the offset "-" where the file has none,
+// as for a pipe. It is "" when fd is not open.
 inline std::string identity(int fd) {
     struct stat st {};
     const int flags = fcntl(fd, F_GETFL);
@@ -30,7 +30,7 @@ inline std::string identity(int fd) {
 constexpr int kLimits[] = {RLIMIT_CORE,   RLIMIT_CPU,   RLIMIT_DATA, RLIMIT_FSIZE,
                            RLIMIT_NOFILE, RLIMIT_STACK, RLIMIT_AS};
 
-// A resource limit: "SOFT HARD", "inf" for none.
+// A resource limit, as "SOFT HARD", with "inf" for no limit.
 inline std::string limit_text(const rlimit &limit) {
     auto word = [](rlim_t value) {
         return value == RLIM_INFINITY ? std::string("inf") : std::to_string(value);
@@ -39,10 +39,10 @@ inline std::string limit_text(const rlimit &limit) {
 }
 
 #ifdef __linux__
-// What else the kernel keeps across exec, which the probe reports on Linux
-// ("kept NAME VALUE"), and why exec keeps each: the first three from their
-// own calls, the rest as /proc/self/status has them. The last two are not
-// on every kernel.
+// What else the kernel keeps across an exec, which the probe reports on
+// Linux as "kept NAME VALUE", and why the exec keeps each. The probe reads
+// the first three through their own calls, and the rest as
+// /proc/self/status has them. The last two are not on every kernel.
 struct Kept {
     const char *name;
     const char *why;

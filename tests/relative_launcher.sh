@@ -1,18 +1,19 @@
 #!/bin/sh
-# relative_launcher.sh SUITE LAUNCHER [EMULATOR [ARG...]]: one case of
+# relative_launcher.sh SUITE LAUNCHER [EMULATOR [ARG...]]: runs one case of
 # SUITE, with RUN_LAUNCHER naming the launcher under test by a path relative
-# to the directory that the suite starts in. The launcher under test is
-# RUN_LAUNCHER's, when it is set, or else LAUNCHER (the build's own). The
-# cases change directory before they start the launcher, so the suite must
-# resolve the path first. The suite is started through EMULATOR, as CMake
-# starts a target of a cross build (none otherwise); in a cross build that
-# has none, no_emulator.sh stands there and the case is skipped (77).
+# to the directory that the suite starts in. The launcher under test is the
+# one that RUN_LAUNCHER names when it is set, and else LAUNCHER, the build's
+# own. The cases change directory before they start the launcher, so the
+# suite must resolve the path first. The suite is started through EMULATOR,
+# as CMake starts a target of a cross build; other builds give none. In a
+# cross build that has no emulator, no_emulator.sh stands there, and the
+# case is skipped (77).
 set -eu
 suite=$1
 launcher=${RUN_LAUNCHER:-$2}
 shift 2
-# The relative path is made from the launcher's own directory, so a
-# launcher that is not there fails here, named, as the suites name it.
+# The relative path is made from the launcher's own directory. So a
+# launcher that is not there fails here, and is named, as the suites name it.
 if [ ! -e "$launcher" ]; then
     echo "FAILED: the launcher under test, $launcher, cannot be run: No such file or directory"
     exit 1

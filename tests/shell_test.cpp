@@ -1,6 +1,6 @@
-// The launcher under the shells that scripts really run: a background job of
-// a non-interactive shell starts with SIGINT and SIGQUIT ignored, and one
-// started through the launcher can be interrupted and quit again.
+// The launcher under the shells that scripts really run. A background job of
+// a non-interactive shell starts with SIGINT and SIGQUIT ignored. A job that
+// is started through the launcher can be interrupted and quit again.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,21 +22,22 @@ using harness::Start;
 
 struct Shell {
     const char *name;
-    const char *program;    // looked up along PATH
-    const char *first_arg;  // or nullptr; then come "-c SCRIPT"
-    int signal_base;        // $? of a job killed by signal N is base + N
+    const char *program;    // The shell, looked up along PATH.
+    const char *first_arg;  // An argument before "-c SCRIPT", or nullptr.
+    int signal_base;        // The $? of a job killed by signal N is base + N.
 };
 
-// The job runs in the background with its report sent to a file; once it
-// says it is ready, it gets the signal under test and then SIGUSR1, which
-// the probe catches to end when the first signal has not ended it. (Linux
-// delivers the lower-numbered of two pending signals first, so SIGUSR1 never
-// overtakes SIGINT or SIGQUIT; a second fatal signal such as SIGTERM could
-// overtake SIGQUIT, whose core dump action is taken later.) The shell then
-// tells how the job ended, as it reports it.
+// The job runs in the background, and sends its report to a file. Once it
+// says that it is ready, it gets the signal under test and then SIGUSR1. The
+// probe catches SIGUSR1, to end when the first signal has not ended it.
+// (Linux delivers the lower-numbered of two pending signals first, so
+// SIGUSR1 never overtakes SIGINT or SIGQUIT. A second fatal signal such as
+// SIGTERM could overtake SIGQUIT, whose core dump action is taken later.)
+// The shell then tells how the job ended, as the shell reports it.
 //
-// The job itself has no redirection: yash runs a redirected background
-// command in a subshell of its own, and $! would name the subshell.
+// The job itself has no redirection, because yash runs a redirected
+// background command in a subshell of its own, and $! would name the
+// subshell.
 constexpr const char *kScript = R"(
 exec 3>&1 >"$REPORT"
 "$@" &
@@ -54,7 +55,7 @@ void PrintTo(const Shell &shell, std::ostream *os) {
 
 class ShellCaller : public ::testing::TestWithParam<std::tuple<Shell, int>> {
 protected:
-    // Runs the job under the shell; returns the status line the shell
+    // Runs the job under the shell. Returns the status line that the shell
     // printed, and the job's report.
     std::pair<std::string, harness::Report> job(const std::string &shell_path,
                                                 const std::vector<std::string> &words) {
@@ -77,7 +78,8 @@ protected:
                  "SIG=" + std::string(sig == SIGINT ? "INT" : "QUIT"), "PROBE_READY=" + ready};
         s.own_group = true;
         Outcome o = harness::start(s);
-        // Some shells tell of a job killed by a signal on stderr ("Terminated").
+        // Some shells tell of a job killed by a signal on stderr, such as
+        // "Terminated".
         EXPECT_FALSE(o.timed_out) << "the job did not end in time; the shell said: " << o.err;
         std::ifstream in(report);
         std::stringstream text;
@@ -104,7 +106,8 @@ TEST_P(ShellCaller, ABackgroundJobThroughTheLauncherDiesOfTheSignal) {
         GTEST_SKIP() << shell.name << " is not installed";
     }
 
-    // The control: started bare, the job ignores the signal and outlives it.
+    // The control: when it is started bare, the job ignores the signal and
+    // outlives it.
     auto [bare_status, bare] = job(path, {harness::probe()});
     if (bare.actions[sig] != "ignore") {
         GTEST_SKIP() << shell.name << " does not start background jobs with signal " << sig

@@ -1,12 +1,13 @@
 // The shell fallback of execvp, for the musl build.
 //
-// POSIX has execvp run a file that it finds but that is no executable format
-// (execve fails with ENOEXEC: a script with no "#!" line) by the shell, as if
-// by execl(<sh>, arg0, file, arg1, ..., (char *)0). glibc's execvp does;
-// musl's returns instead. The musl build links this file and has the linker
-// send every execve call in the program here (ld --wrap=execve), so musl
-// keeps its own search along PATH and each file that it tries gets the
-// fallback.
+// POSIX has execvp hand a file that it finds, but that has no executable
+// format, to the shell, as if by execl(<sh>, arg0, file, arg1, ...,
+// (char *)0). Such a file is a script without a "#!" line, and execve fails
+// on it with ENOEXEC. glibc's execvp does this; musl's returns instead.
+//
+// The musl build links this file, and has the linker send every execve call
+// in the program here (ld --wrap=execve). So musl keeps its own search along
+// PATH, and each file that the search tries gets the fallback.
 
 #include <errno.h>
 #include <stddef.h>
@@ -14,7 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-// The names are the linker's: with --wrap=execve, a call of execve reaches
+// The names are the linker's. With --wrap=execve, a call of execve reaches
 // __wrap_execve, and __real_execve is the C library's execve.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __real_execve(const char *path, char *const argv[], char *const envp[]);
@@ -24,11 +25,12 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __wrap_execve(const char *path, char *const argv[], char *const envp[]) {
     // A relative path that begins with a dash or a plus would reach the
-    // program that runs the file as options, not as a file: the shell here,
-    // and the interpreter of a "#!" line, whom the kernel hands the path as
-    // it was given. An empty entry of PATH makes the word "-c" the path "-c",
-    // and "sh -c ARG" runs ARG; sh reads "+s" as options too. Such a path
-    // goes as "./path", from the first execve on. Any other goes as found.
+    // program that runs the file as options, not as a file. That program is
+    // the shell here, or the interpreter of a "#!" line, to which the kernel
+    // hands the path as it was given. An empty entry in PATH makes the word
+    // "-c" the path "-c", and "sh -c ARG" runs ARG. The shell reads "+s" as
+    // options too. So such a path goes as "./path", from the first execve
+    // on. Any other path goes as it was found.
     const bool guard = path[0] == '-' || path[0] == '+';
     if (!guard) {
         (void)__real_execve(path, argv, envp);
@@ -41,20 +43,21 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
     while (argv[argc] != nullptr) {
         ++argc;
     }
-    // One mapping holds the shell's vector, which is the command's with the
-    // file put in after entry 0, and the null (at most argc + 3 pointers),
-    // and then the file's path, with "./" before it where it is guarded. It
-    // goes in pages of its own, not on the stack: the kernel accepts a
-    // vector that fills most of a small stack, and a copy there would
-    // overflow it.
+    // One mapping holds the shell's vector and then the file's path. The
+    // vector is the command's, with the file put in after entry 0, and a
+    // null at the end: at most argc + 3 pointers. The path has "./" before
+    // it where it is guarded. The mapping is in pages of its own, not on the
+    // stack, because the kernel accepts a vector that fills most of a small
+    // stack, and a copy there would overflow it.
     const size_t path_len = strlen(path);
     const size_t pointers = (argc + 3) * sizeof(char *);
     const size_t size = pointers + path_len + 3;
-    // An anonymous map takes no file; -1 is what portable code passes.
+    // An anonymous mapping takes no file, and -1 is what portable code
+    // passes for it.
     // cppcheck-suppress invalidFunctionArg
     void *pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) {
-        return -1;  // errno is mmap's: the start fails, and the search ends
+        return -1;  // errno is mmap's. The start fails, and the search ends.
     }
     char **sh_argv = static_cast<char **>(pages);
     char *file = static_cast<char *>(pages) + pointers;
@@ -65,7 +68,8 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
     }
     memcpy(at, path, path_len + 1);
 
-    // An unguarded path is here because its execve failed with ENOEXEC.
+    // An unguarded path gets here only because its execve failed with
+    // ENOEXEC.
     int failure = ENOEXEC;
     if (guard) {
         (void)__real_execve(file, argv, envp);
@@ -73,8 +77,8 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
     }
     if (failure == ENOEXEC) {
         // Entry 0 is the shell's own name, as glibc has it, and not the
-        // command word: a word that begins with a dash would make the shell
-        // a login shell, which reads the profile files first.
+        // command word. A word that begins with a dash would make the shell a
+        // login shell, and a login shell reads the profile files first.
         const char *sh_path = "/bin/sh";
         sh_argv[0] = const_cast<char *>(sh_path);
         sh_argv[1] = file;
@@ -85,9 +89,9 @@ extern "C" int __wrap_execve(const char *path, char *const argv[], char *const e
             sh_argv[2] = nullptr;
         }
         (void)__real_execve(sh_path, sh_argv, envp);
-        // The shell did not start. Its error is the one the search goes by,
-        // as in glibc: a shell that is missing or may not be run (ENOENT,
-        // EACCES) lets the search go on to the next directory of PATH.
+        // The shell did not start. Its error is the one that the search goes
+        // by, as in glibc. So a shell that is missing or may not be run
+        // (ENOENT, EACCES) lets the search go on to the next entry in PATH.
         failure = errno;
     }
     (void)munmap(pages, size);

@@ -1,7 +1,9 @@
 // run: start a command with SIGINT and SIGQUIT at their default action.
-// A disposition of SIG_IGN survives exec, and a non-interactive shell gives
-// its background jobs both signals ignored; a script cannot reset them, so
-// the reset is done here, once, and the command is exec'd in our place.
+//
+// A signal that is ignored stays ignored across an exec. A shell without job
+// control starts its background jobs with both signals ignored, and a script
+// cannot reset them. So this program resets them, once, and then execs the
+// command in its own place.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -10,16 +12,18 @@
 #include <unistd.h>
 
 int main(int argc, char *argv[]) {
-    constexpr int kNoCommand = 1;     // nothing to start
-    constexpr int kNotStarted = 127;  // the shell's "not found", for every failed exec
+    constexpr int kNoCommand = 1;     // There is nothing to start.
+    constexpr int kNotStarted = 127;  // The shell's "not found", for any failed exec.
 
-    // Whatever our caller set, the command starts at the defaults; every
-    // other disposition and the blocked set pass through as received.
+    // The command starts with these two at their defaults, whatever the
+    // caller set. Every other disposition, and the set of blocked signals,
+    // passes through as it was received.
     (void)signal(SIGINT, SIG_DFL);
     (void)signal(SIGQUIT, SIG_DFL);
 
-    // The rest of our own vector is the command's, in place; the count is
-    // signed, so an empty vector (argc 0) stops here before argv is read.
+    // The rest of this program's vector is the command's, used in place.
+    // The count is signed, so an empty vector (argc 0) stops here, before
+    // argv is read.
     --argc;
     ++argv;
     if (argc <= 0) {
@@ -28,13 +32,16 @@ int main(int argc, char *argv[]) {
 
     (void)execvp(argv[0], argv);
 
-    // Only failure gets here, and nothing will inherit what is set now: a
-    // reader of stderr that has gone must not turn 127 into SIGPIPE.
+    // Only a failure gets here, and nothing will inherit what is set now.
+    // If the reader of stderr has gone, the status must stay 127, not
+    // become death by SIGPIPE.
     (void)signal(SIGPIPE, SIG_IGN);
-    // The line goes out in one call, whatever the word's length, so that the
-    // lines of failures at the same time never mix. stdio would not promise
-    // that: an unbuffered stderr is written in pieces of its buffer's size
-    // (80 bytes in musl, 8192 in glibc). The word is bytes, never a format.
+    // The line goes out in one call, whatever the word's length, so that
+    // the lines of failures at the same time do not mix. (In a pipe, POSIX
+    // promises that only for a line of up to PIPE_BUF bytes.) stdio would
+    // not do the same: it writes an unbuffered stderr in pieces of its
+    // buffer's size, which is 80 bytes in musl and 8192 in glibc. The word
+    // is written as bytes, never used as a format.
     char tail[] = ": Command not found\n";
     iovec line[] = {{argv[0], strlen(argv[0])}, {tail, sizeof tail - 1}};
     (void)writev(STDERR_FILENO, line, 2);
