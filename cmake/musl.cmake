@@ -26,12 +26,19 @@ target_link_options(run PRIVATE -Wl,--wrap=execve)
 # The link that touches the fewest pages, by measurement (bench/run; the
 # figures are in bench/README.md): one read-only segment for headers,
 # code and constants instead of three (-z noseparate-code, two page faults
-# less a start), and no RELRO (one less). RELRO buys nothing here: it is the
-# dynamic loader that write-protects that segment, and a static musl
-# program without PIE has none, so the segment stayed writable all the same.
-# Section garbage collection was measured too and saved no page.
+# less a start), and no RELRO (one less). RELRO buys nothing here: musl's
+# static start-up write-protects no segment, with PIE or without, so the
+# segment stays writable all the same, and -z now has nothing to bind in a
+# static program. The link is not PIE either. A static PIE costs 776
+# instructions a start (rcrt1.o relocates the program before main), 40 %
+# more than the launcher's own, and it only moves where a program that
+# execs at once is loaded. Debian's musl-gcc.specs cannot make a static
+# PIE, so it would also need a specs file of the project's own. Section
+# garbage collection was measured as well and saved no page. A builder's
+# flags come after these and win (CMakeLists.txt): LDFLAGS="-Wl,-z,relro"
+# gives the program its RELRO segment.
 target_link_options(run PRIVATE LINKER:-z,noseparate-code LINKER:-z,norelro)
 
-# The C library that is linked in, for the package's Built-Using field.
+# The C library that is linked in, for the package's Static-Built-Using field.
 get_filename_component(musl_lib_dir ${RUN_MUSL_SPECS} DIRECTORY)
 set(RUN_STATIC_LIBC ${musl_lib_dir}/libc.a)

@@ -19,18 +19,24 @@ set(CPACK_INSTALL_PREFIX /usr)
 # directory (cmake/install.cmake).
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};run;/")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
-set(CPACK_STRIP_FILES ON)
+# The program is stripped once staged, as dh_strip strips it: without its
+# symbols and without the compilers' .comment (packaging/strip.cmake).
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_RUN_STRIP "${CMAKE_STRIP}")
 # A checksum file beside each archive: sha256sum -c FILE.sha256.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 # Reproducible archives (README.md says what that promises): the modes are
 # set here, and the times through SOURCE_DATE_EPOCH, which must be in
 # cpack's own environment; the project config file (read by cpack, not by
-# cmake) sets it for CPack and the dpkg-deb of the Built-Using step alike.
+# cmake) sets it for CPack and for the dpkg-deb and tar that run after it.
 # (CMake makes the parents of an installed directory under the umask, so the
 # modes are set again once all is staged; CPack 3.19 and later.)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/modes.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/modes.cmake
+    ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
+# The archives are the same on any file system (packaging/archives.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/archives.cmake)
 find_program(RUN_DPKG_PARSECHANGELOG dpkg-parsechangelog)
 set(RUN_RELEASE_EPOCH "")
 if(RUN_DPKG_PARSECHANGELOG)
@@ -56,13 +62,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 if(RUN_STATIC_LIBC)
-    # Linked statically: no Depends, and Built-Using names the source
-    # package of the C library that went into the binary, as Debian has it.
+    # Linked statically: no Depends, and Static-Built-Using names the source
+    # package of the C library that went into the binary. Built-Using is for
+    # licence compliance alone (deb-control(5)); dpkg 1.21.3 and later know
+    # Static-Built-Using, the field for static linking.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
         DESTINATION ${RUN_LINTIAN_DIR} RENAME run)
     find_program(RUN_DPKG_QUERY dpkg-query)
-    set(RUN_BUILT_USING "")
+    set(CPACK_RUN_STATIC_BUILT_USING "")
     # dpkg knows the file by its own path, without "..".
     get_filename_component(static_libc "${RUN_STATIC_LIBC}" REALPATH)
     if(RUN_DPKG_QUERY)
@@ -72,16 +80,15 @@ if(RUN_STATIC_LIBC)
         if(owner_status EQUAL 0)
             execute_process(
                 COMMAND ${RUN_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})" ${owner}
-                OUTPUT_VARIABLE RUN_BUILT_USING OUTPUT_STRIP_TRAILING_WHITESPACE)
+                OUTPUT_VARIABLE CPACK_RUN_STATIC_BUILT_USING OUTPUT_STRIP_TRAILING_WHITESPACE)
         endif()
     endif()
-    if(RUN_BUILT_USING)
-        message(STATUS "Built-Using: ${RUN_BUILT_USING}")
+    if(CPACK_RUN_STATIC_BUILT_USING)
         # CPack has no variable for the field; the .deb gets it once made.
-        configure_file(${CMAKE_CURRENT_LIST_DIR}/built_using.cmake.in built_using.cmake @ONLY)
-        set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/built_using.cmake)
+        message(STATUS "Static-Built-Using: ${CPACK_RUN_STATIC_BUILT_USING}")
     else()
-        message(WARNING "no Built-Using field: dpkg-query cannot tell which package holds ${RUN_STATIC_LIBC}")
+        message(WARNING "no Static-Built-Using field: dpkg-query cannot tell which package "
+            "holds ${RUN_STATIC_LIBC}")
     endif()
 else()
     # Depends on the C library, as dpkg-shlibdeps finds it.

@@ -1,0 +1,15 @@
+# Run by cpack once the files are staged, before it archives them: the
+# program loses its symbols and the .comment section, which holds the
+# compilers' names and versions and which lintian finds unneeded. This is
+# what dh_strip does for a Debian package.
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_DIRECTORY}/*/bin/*")
+if(NOT programs)
+    message(FATAL_ERROR "no program to strip under ${CPACK_TEMPORARY_DIRECTORY}")
+endif()
+foreach(program ${programs})
+    execute_process(COMMAND "${CPACK_RUN_STRIP}" --remove-section=.comment "${program}"
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${CPACK_RUN_STRIP} of ${program}: ${status}")
+    endif()
+endforeach()
