@@ -245,7 +245,7 @@ struct Refusal {
 };
 
 // What the launcher may do of its own, beyond the control, by the name of
-// the call, for the message of a refusal.
+// the call ("" for none), for the message of a refusal.
 std::string own_job(const std::string &name) {
     if (name == "rt_sigaction") {
         return "SIGINT and SIGQUIT to SIG_DFL, once each, before the start fails; SIGPIPE to "
@@ -257,7 +257,7 @@ std::string own_job(const std::string &name) {
     if (name == "exit_group") {
         return "the last call, when no command was started";
     }
-    return "nothing";
+    return "";
 }
 
 // The launcher's calls that the judge refuses, given its trace and the
@@ -331,10 +331,12 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
             --count;
             continue;
         }
-        refused.push_back({c.line, "the control makes " + std::to_string(made[c.name]) +
-                                       " calls of that name, and the launcher more; its own "
-                                       "job may add " +
-                                       own_job(c.name)});
+        const std::string own = own_job(c.name);
+        refused.push_back(
+            {c.line, (made[c.name] == 0 ? std::string("the control makes no call of that name")
+                                        : "the control makes it " + std::to_string(made[c.name]) +
+                                              " times, and the launcher more") +
+                         (own.empty() ? "" : "; the launcher's own job adds only " + own)});
     }
     // A trace that ends at the failed try is a row of the judge's own
     // table, cut short; the launcher itself goes on to its exit.
@@ -417,7 +419,7 @@ protected:
         ASSERT_EQ(started(control), expected) << "the control did not end as the case expects";
         for (const Refusal &r : refusals(calls, control, harness::launcher_libc())) {
             ADD_FAILURE() << "a call that the launcher may not make: "
-                          << (r.line.empty() ? "(none)" : r.line) << "\n(" << r.why << ")";
+                          << (r.line.empty() ? "(no call)" : r.line) << "\n(" << r.why << ")";
         }
         EXPECT_EQ(started(calls), expected) << "the execve at which the command started, if any";
     }
