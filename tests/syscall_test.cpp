@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -541,8 +542,8 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
                              R"({iov_base=": Command not found\n", iov_len=20}], 2) = 25)";
     const std::string exit = "exit_group(127) = ?";
     // Both tries failed: the start has failed.
-    const std::vector<std::string> not_found = {exec("/a/probe", probe_argv, enoent),
-                                                exec("/b/probe", probe_argv, enoent)};
+    const std::vector<std::string> tries_failed = {exec("/a/probe", probe_argv, enoent),
+                                                   exec("/b/probe", probe_argv, enoent)};
     const std::vector<std::string> failure_end = {ignore_pipe, line, exit};
     auto then = [](std::vector<std::string> a, const std::vector<std::string> &b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -590,16 +591,16 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
         {{}, "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
         {{reset_int}, reset_int},
         {{}, ignore_pipe},
-        {then(not_found, {line}), ignore_pipe, {exit}},
+        {then(tries_failed, {line}), ignore_pipe, {exit}},
         // The line: before the start has failed, on another descriptor, in
         // two calls, or not at all.
-        {{}, R"(write(2, "x", 1) = 1)", then(not_found, failure_end)},
-        {then(not_found, {ignore_pipe}), R"(write(1, "probe", 5) = 5)", {line, exit}},
-        {then(not_found, {ignore_pipe, line}), R"(write(2, "\n", 1) = 1)", {exit}},
-        {then(not_found, {ignore_pipe, R"(writev(2, [{iov_base="probe", iov_len=5}], 1) = 5)"}),
+        {{}, R"(write(2, "x", 1) = 1)", then(tries_failed, failure_end)},
+        {then(tries_failed, {ignore_pipe}), R"(write(1, "probe", 5) = 5)", {line, exit}},
+        {then(tries_failed, {ignore_pipe, line}), R"(write(2, "\n", 1) = 1)", {exit}},
+        {then(tries_failed, {ignore_pipe, R"(writev(2, [{iov_base="probe", iov_len=5}], 1) = 5)"}),
          R"(writev(2, [{iov_base=": Command not found\n", iov_len=20}], 1) = 20)",
          {exit}},
-        {then(not_found, {ignore_pipe, exit}), ""},
+        {then(tries_failed, {ignore_pipe, exit}), ""},
         // An exec of another program, which then starts the command.
         {{},
          R"(execve("/usr/bin/setarch", ["setarch", "-R", "/r/run", "probe", "arg"], )" + env +
@@ -648,19 +649,17 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
          "musl",
          R"(execve("/r/run", ["/r/run", "-c"], ["PATH=:/b"]) = 0)"},
     };
-    std::vector<Call> control_calls;
-    for (const std::string &c : control) {
-        control_calls.push_back(parse_call(c));
-    }
+    auto parsed = [](const std::vector<std::string> &lines) {
+        std::vector<Call> calls(lines.size());
+        std::transform(lines.begin(), lines.end(), calls.begin(), parse_call);
+        return calls;
+    };
+    const std::vector<Call> control_calls = parsed(control);
     auto lines_refused = [&](const std::vector<std::string> &trace, const std::string &libc) {
-        std::vector<Call> calls;
-        for (const std::string &c : trace) {
-            calls.push_back(parse_call(c));
-        }
-        std::vector<std::string> lines;
-        for (const Refusal &r : refusals(calls, control_calls, libc)) {
-            lines.push_back(r.line);
-        }
+        const std::vector<Refusal> refused = refusals(parsed(trace), control_calls, libc);
+        std::vector<std::string> lines(refused.size());
+        std::transform(refused.begin(), refused.end(), lines.begin(),
+                       [](const Refusal &r) { return r.line; });
         return lines;
     };
     for (const Row &row : rows) {
