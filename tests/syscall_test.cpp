@@ -188,6 +188,19 @@ State context(const Call &own, const std::string &libc) {
     return s;
 }
 
+// Whether a path as strace printed it is this one (in quotes). strace
+// prints no more of a path than PATH_MAX bytes, and then "..." after the
+// quotes.
+bool same_path(const std::string &traced, const std::string &path) {
+    const std::string cut = "\"...";
+    if (traced.size() > cut.size() &&
+        traced.compare(traced.size() - cut.size(), cut.size(), cut) == 0) {
+        const std::string head = traced.substr(0, traced.size() - cut.size());
+        return path.size() > head.size() && path.compare(0, head.size(), head) == 0;
+    }
+    return traced == path;
+}
+
 // Whether PATH, as the next try of the search for the words, may be the
 // path of an execve: the word itself when it holds a slash, once; else the
 // word in an entry of PATH after those tried so far (the bare word for an
@@ -199,7 +212,7 @@ bool next_try(const std::string &path, State &s) {
         return in_quotes(s.guarded && !p.empty() && (p[0] == '-' || p[0] == '+') ? "./" + p : p);
     };
     if (word.find('/') != std::string::npos) {
-        if (s.word_tried || path != as_tried(word)) {
+        if (s.word_tried || !same_path(path, as_tried(word))) {
             return false;
         }
         s.word_tried = true;
@@ -249,8 +262,8 @@ struct Refusal {
 // the call ("" for none), for the message of a refusal.
 std::string own_job(const std::string &name) {
     if (name == "rt_sigaction") {
-        return "SIGINT and SIGQUIT to SIG_DFL, once each, before the start fails; SIGPIPE to "
-               "SIG_IGN, once, after the start has failed and before the line is written";
+        return "SIGINT and SIGQUIT to SIG_DFL, once each; SIGPIPE to SIG_IGN, once, after the "
+               "start has failed and before the line is written";
     }
     if (name == "write" || name == "writev") {
         return "one call on standard error, after the start has failed";
@@ -279,16 +292,19 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
         }
     }
     std::map<std::string, int> left = made;
-    // The start has failed after the last execve, if that failed too.
+    State search = context(launcher[0], libc);
+    // The start has failed after the last execve, if that failed too; or
+    // from the first call on, where there is a word but no try at all (an
+    // empty word, or one longer than a file name may be, which execvp
+    // refuses itself).
     std::size_t last_exec = 0;
     for (std::size_t i = 1; i < launcher.size(); ++i) {
         if (launcher[i].name == "execve") {
             last_exec = i;
         }
     }
-    const bool ends_failed = last_exec != 0 && failed(launcher[last_exec]);
+    const bool ends_failed = last_exec != 0 ? failed(launcher[last_exec]) : !search.words.empty();
 
-    State search = context(launcher[0], libc);
     std::set<std::string> reset;  // "2", "3": SIGINT and SIGQUIT, once each
     bool pipe_ignored = false;
     int writes = 0;
@@ -310,7 +326,7 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
         }
         if (c.name == "rt_sigaction" && !c.args.empty()) {
             const std::string &signal = c.args[0];
-            if (!start_failed && (signal == "2" || signal == "3") && handler(c) == "0" &&
+            if ((signal == "2" || signal == "3") && handler(c) == "0" &&
                 reset.insert(signal).second) {
                 continue;
             }
@@ -339,9 +355,8 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
                                               " times, and the launcher more") +
                          (own.empty() ? "" : "; the launcher's own job adds only " + own)});
     }
-    // A trace that ends at the failed try is a row of the judge's own
-    // table, cut short; the launcher itself goes on to its exit.
-    if (ends_failed && writes == 0 && last_exec + 1 < launcher.size()) {
+    // Once it has exited: a row of the judge's own table may end before.
+    if (ends_failed && writes == 0 && launcher.back().name == "exit_group") {
         refused.push_back({"", "the start failed, and no line was written on standard error"});
     }
     return refused;
@@ -468,6 +483,12 @@ TEST_F(Syscalls, TheLauncherMakesOnlyTheControlsCallsAndItsOwnJobs) {
         {"a command found by its path", {bin_ + "/probe"}, "", bin_ + "/probe"},
         {"a command not found", {"no-such-command", "arg"}, "", ""},
         {"no command word", {}, "", ""},
+        // execvp refuses an empty word without a try. The lines of the two
+        // long words are longer than stdio's buffer for an unbuffered
+        // stderr: musl's (80 bytes), and then glibc's (8192 bytes).
+        {"an empty word", {""}, "", ""},
+        {"a word of 255 bytes, the longest file name", {std::string(255, 'w')}, "", ""},
+        {"a path of 10,000 bytes", {"/" + std::string(10000, 'w')}, "", ""},
         {"a script without a #! line", {"script", "arg"}, "", "/bin/sh"},
         {"the shell itself, by its path", {"/bin/sh", "-c", ":"}, "", "/bin/sh"},
         {"an option-like word through an empty entry of PATH",
@@ -590,7 +611,7 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
         // The launcher's own signal actions, other than its job, or again.
         {{}, "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
         {{reset_int}, reset_int},
-        {{}, ignore_pipe},
+        {{}, ignore_pipe, then(tries_failed, failure_end)},
         {then(tries_failed, {line}), ignore_pipe, {exit}},
         // The line: before the start has failed, on another descriptor, in
         // two calls, or not at all.
@@ -601,6 +622,13 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
          R"(writev(2, [{iov_base=": Command not found\n", iov_len=20}], 1) = 20)",
          {exit}},
         {then(tries_failed, {ignore_pipe, exit}), ""},
+        // A word that execvp refuses without a try: the start has failed
+        // from the first call on, and the line is written in two calls.
+        {{reset_int, ignore_pipe, R"(write(2, ": Command not found", 19) = 19)"},
+         R"(write(2, "\n", 1) = 1)",
+         {exit},
+         "glibc",
+         R"(execve("/r/run", ["/r/run", ""], )" + env + ") = 0"},
         // An exec of another program, which then starts the command.
         {{},
          R"(execve("/usr/bin/setarch", ["setarch", "-R", "/r/run", "probe", "arg"], )" + env +
@@ -640,6 +668,12 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
         {{R"(execve("/a/probe", ["/a/probe"], )" + env + ") = " + enoexec,
           R"(execve("/bin/sh", ["/bin/sh", "/a/probe"], )" + env + ") = " + enoent},
          R"(execve("/a/probe", ["/a/probe"], )" + env + ") = 0",
+         {},
+         "glibc",
+         R"(execve("/r/run", ["/r/run", "/a/probe"], )" + env + ") = 0"},
+        // A path that strace cut short, and that is not the word's.
+        {{},
+         R"(execve("/b/pr"..., ["/a/probe"], )" + env + ") = -1 ENAMETOOLONG",
          {},
          "glibc",
          R"(execve("/r/run", ["/r/run", "/a/probe"], )" + env + ") = 0"},
