@@ -1,17 +1,30 @@
 // What the launcher does, as the kernel sees it: every system call that it
-// makes from its own exec to the command's exec (or to its exit, when there
-// is no command to start), traced by strace and checked against the calls
-// that change nothing that the command inherits. launcher_test compares
-// what the command receives, attribute by attribute; this catches what no
-// list of attributes names (a timer, a CPU mask, a scheduling policy ...),
-// since any call that is not allowed fails the case and is named.
+// makes from its own exec to the command's exec (or to its exit, when the
+// command cannot be started or there is none), traced by strace and judged
+// against a control. The control (exec_control.cpp) is built as the
+// launcher is, with the same C library, flags and link, and its main only
+// runs execvp; it is traced with the same words, in the same place. Its
+// calls are the C library's: its start-up, and what its execvp needs
+// besides the tries. The launcher may make those, each no more often than
+// the control does, and beyond them only what its own job needs: SIGINT and
+// SIGQUIT put back to their default action, the tries of the search, and,
+// once the start has failed, SIGPIPE ignored, one write of the line on
+// standard error, and the exit. launcher_test compares what the command
+// receives, attribute by attribute; this catches what no list of
+// attributes names (a timer, a CPU mask, a wait, a sleep ...), since any
+// other call fails the case and is named. No rule names a CPU: the names
+// that a CPU gives its calls are the control's too.
 //
-// Linux only; skipped where strace is missing or may not trace, and for the
-// sanitizer build, whose run time makes calls of its own.
+// Linux only; skipped where strace is missing or may not trace, where it
+// would trace an emulator, and for the sanitizer build, whose run time
+// makes calls of its own.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,13 +144,8 @@ std::string in_quotes(const std::string &text) {
     return "\"" + text + "\"";
 }
 
-// What a call may do here, and why that changes nothing that the command
-// inherits. A call is allowed where some rule of its name, for this build,
-// says yes.
+// What the search for the words may still try.
 struct State {
-    std::set<std::string> opened;  // descriptors that the launcher opened
-    bool start_failed = false;     // the last execve has failed: no command
-
     // What each execve must be made of, from the launcher's own execve and
     // as strace prints it: the words that the launcher was given, the
     // environment that it received, and the directories of its search
@@ -151,8 +159,9 @@ struct State {
     std::string enoexec;       // the last execve's path, if it failed with ENOEXEC
 };
 
-// The state of a trace that begins with the launcher's own execve.
-State context(const Call &own, const std::string &build) {
+// The state of a trace that begins with the launcher's own execve, for a
+// launcher with that C library's execvp.
+State context(const Call &own, const std::string &libc) {
     State s;
     if (own.name != "execve" || own.args.size() != 3) {
         return s;
@@ -162,7 +171,7 @@ State context(const Call &own, const std::string &build) {
         s.words.erase(s.words.begin());  // the launcher's own name
     }
     s.env = entries(own.args[2]);
-    const bool musl = build == "musl";
+    const bool musl = libc == "musl";
     std::string path = musl ? "/usr/local/bin:/bin:/usr/bin" : "/bin:/usr/bin";
     for (const std::string &e : s.env) {
         if (e.rfind("\"PATH=", 0) == 0 && e.size() >= 7) {
@@ -179,18 +188,31 @@ State context(const Call &own, const std::string &build) {
     return s;
 }
 
+// Whether a path as strace printed it is this one (in quotes). strace
+// prints no more of a path than PATH_MAX bytes, and then "..." after the
+// quotes.
+bool same_path(const std::string &traced, const std::string &path) {
+    const std::string cut = "\"...";
+    if (traced.size() > cut.size() &&
+        traced.compare(traced.size() - cut.size(), cut.size(), cut) == 0) {
+        const std::string head = traced.substr(0, traced.size() - cut.size());
+        return path.size() > head.size() && path.compare(0, head.size(), head) == 0;
+    }
+    return traced == path;
+}
+
 // Whether PATH, as the next try of the search for the words, may be the
 // path of an execve: the word itself when it holds a slash, once; else the
 // word in an entry of PATH after those tried so far (the bare word for an
 // empty entry). The musl build puts "./" before a path that begins with a
-// dash or a plus.
+// dash or a plus (compat/musl/exec_script.cpp).
 bool next_try(const std::string &path, State &s) {
     const std::string word = s.words[0].substr(1, s.words[0].size() - 2);
     auto as_tried = [&s](const std::string &p) {
         return in_quotes(s.guarded && !p.empty() && (p[0] == '-' || p[0] == '+') ? "./" + p : p);
     };
     if (word.find('/') != std::string::npos) {
-        if (s.word_tried || path != as_tried(word)) {
+        if (s.word_tried || !same_path(path, as_tried(word))) {
             return false;
         }
         s.word_tried = true;
@@ -229,205 +251,124 @@ bool a_try_of_the_search(const Call &c, State &s) {
     return ok;
 }
 
-// The CPU of the launcher under test, by Debian's name for it: the suite's
-// own, but for the i686 build, which is i386 wherever the suite runs. The
-// same job takes calls of other names on other CPUs (access or faccessat,
-// mmap or mmap2), and each C library sets its thread pointer its own way.
-std::string launcher_cpu() {
-    if (harness::launcher_variant() == "i686") {
-        return "i386";
-    }
-#if defined(__x86_64__)
-    return "amd64";
-#elif defined(__i386__)
-    return "i386";
-#elif defined(__aarch64__)
-    return "arm64";
-#elif defined(__arm__) && defined(__ARM_PCS_VFP)
-    return "armhf";
-#elif defined(__arm__)
-    return "armel";
-#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
-    return "ppc64el";
-#elif defined(__riscv) && __riscv_xlen == 64
-    return "riscv64";
-#elif defined(__s390x__)
-    return "s390x";
-#else
-    return "another CPU";
-#endif
-}
-
-// The CPUs whose calls are written below, each checked by a run there on
-// the CPU's own kernel. Elsewhere the case skips: an unchecked rule would
-// pass or fail on a guess.
-bool written_for(const std::string &cpu) {
-    static const std::set<std::string> cpus = {"amd64", "arm64", "armhf", "i386", "s390x"};
-    return cpus.count(cpu) == 1;
-}
-
-struct Rule {
-    const char *name;
-    std::set<std::string> builds;  // empty: every build
-    const char *why;
-    std::function<bool(const Call &, State &)> allows;
-    std::set<std::string> cpus{};  // empty: every CPU
+// A call that the judge refuses: its line ("" for a call that is missing)
+// and why.
+struct Refusal {
+    std::string line;
+    std::string why;
 };
 
-bool always(const Call & /*call*/, State & /*state*/) {
-    return true;
+// What the launcher may do of its own, beyond the control, by the name of
+// the call ("" for none), for the message of a refusal.
+std::string own_job(const std::string &name) {
+    if (name == "rt_sigaction") {
+        return "SIGINT and SIGQUIT to SIG_DFL, once each; SIGPIPE to SIG_IGN, once, after the "
+               "start has failed and before the line is written";
+    }
+    if (name == "write" || name == "writev") {
+        return "one call on standard error, after the start has failed";
+    }
+    if (name == "exit_group") {
+        return "the last call, when no command was started";
+    }
+    return "";
 }
 
-bool on_own_file(const Call &call, State &state) {
-    return !call.args.empty() && state.opened.count(call.args[0]) == 1;
-}
-
-const std::vector<Rule> &rules() {
-    // The builds by their C library and its linking.
-    static const std::set<std::string> kGlibc = {"default", "static", "i686"};
-    static const std::set<std::string> kDynamic = {"default", "i686"};
-    static const std::vector<Rule> all = {
-        {"execve",
-         {},
-         "a try of the search for the words: the word with a slash, or in the next entries of "
-         "PATH, each once and in order, with the words as its vector; or /bin/sh after a try "
-         "that failed with ENOEXEC, given that path and the words after the first; with the "
-         "environment received, always",
-         a_try_of_the_search},
-        {"brk", kGlibc, "the launcher's own heap, which an exec discards", always},
-        {"mmap", {}, "the launcher's own memory, which an exec discards", always},
-        {"mmap2",
-         {},
-         "the launcher's own memory, which an exec discards",
-         always,
-         {"i386", "armhf"}},
-        {"munmap", {}, "the launcher's own memory, which an exec discards", always},
-        {"mprotect", kGlibc, "the launcher's own memory, which an exec discards", always},
-        {"access",
-         kDynamic,
-         "the dynamic loader asks for a preload list: a question only",
-         [](const Call &c, State &) {
-             return !c.args.empty() && c.args[0] == "\"/etc/ld.so.preload\"";
-         },
-         {"amd64", "armhf", "i386", "s390x"}},
-        // arm64 has no access call: the same question, from the working
-        // directory (AT_FDCWD).
-        {"faccessat",
-         kDynamic,
-         "the dynamic loader asks for a preload list: a question only",
-         [](const Call &c, State &) {
-             return c.args.size() >= 2 && c.args[0] == "-100" &&
-                    c.args[1] == "\"/etc/ld.so.preload\"";
-         },
-         {"arm64"}},
-        {"openat", kDynamic,
-         "the dynamic loader opens its cache and the C library, to read, and closes them",
-         [](const Call &c, State &s) {
-             // O_ACCMODE bits clear: read only. The descriptor must be closed
-             // before the exec, which is checked at the end.
-             if (c.args.size() < 3 || (std::stoul(c.args[2], nullptr, 0) & 3U) != 0) {
-                 return false;
-             }
-             if (!failed(c)) {
-                 s.opened.insert(c.result);
-             }
-             return true;
-         }},
-        {"read", kDynamic, "reads a file that the launcher opened", on_own_file},
-        {"pread64", kDynamic, "reads a file that the launcher opened", on_own_file},
-        {"newfstatat", kDynamic, "asks about a file that the launcher opened", on_own_file},
-        {"statx",
-         kDynamic,
-         "asks about a file that the launcher opened",
-         on_own_file,
-         {"i386", "armhf"}},
-        {"close", kDynamic, "closes a file that the launcher opened, and no other",
-         [](const Call &c, State &s) {
-             return on_own_file(c, s) && s.opened.erase(c.args[0]) == 1;
-         }},
-        // The thread pointer: x86-64's by arch_prctl, x86's by a TLS
-        // descriptor, 32-bit arm's by its own call; arm64 and s390x set it
-        // in a register of their own, with no call.
-        {"arch_prctl",
-         {"default", "static", "musl"},
-         "sets the thread pointer (ARCH_SET_FS), which an exec resets",
-         [](const Call &c, State &) { return !c.args.empty() && c.args[0] == "0x1002"; },
-         {"amd64"}},
-        {"set_thread_area",
-         {"i686"},
-         "sets the thread pointer, which an exec resets",
-         always,
-         {"i386"}},
-        {"set_tls", {}, "sets the thread pointer, which an exec resets", always, {"armhf"}},
-        {"set_tid_address",
-         {},
-         "the thread's own clear-on-exit address, which an exec resets",
-         always},
-        {"set_robust_list", kGlibc, "the thread's robust futex list, which an exec resets", always},
-        {"rseq", kGlibc, "registers the thread's restartable sequences; an exec unregisters them",
-         always},
-        {"prlimit64",
-         {"default", "static"},
-         "reads a resource limit and sets none",
-         [](const Call &c, State &) {
-             return c.args.size() == 4 && c.args[0] == "0" && c.args[2] == "NULL";
-         }},
-        {"ugetrlimit", kGlibc, "reads a resource limit", always, {"i386", "armhf"}},
-        {"readlink",
-         {"static"},
-         "the static C library reads its own path",
-         [](const Call &c, State &) {
-             return !c.args.empty() && c.args[0] == "\"/proc/self/exe\"";
-         }},
-        {"getrandom", {"static"}, "random bytes for the C library's own use: a read", always},
-        {"rt_sigaction",
-         {},
-         "SIGINT and SIGQUIT to their default action: the launcher's job",
-         [](const Call &c, State &s) {
-             return !s.start_failed && !c.args.empty() && (c.args[0] == "2" || c.args[0] == "3") &&
-                    handler(c) == "0";
-         }},
-        {"rt_sigaction",
-         {},
-         "SIGPIPE ignored once the start has failed: no command inherits it then",
-         [](const Call &c, State &s) {
-             return s.start_failed && !c.args.empty() && c.args[0] == "13" && handler(c) == "0x1";
-         }},
-        {"writev",
-         {},
-         "the one line of a failed start, on standard error, in one call",
-         [](const Call &c, State &s) {
-             return s.start_failed && !c.args.empty() && c.args[0] == "2";
-         }},
-        {"exit_group", {}, "the end of a start that failed, or that had no command", always},
-    };
-    return all;
-}
-
-bool applies(const Rule &rule, const std::string &name, const std::string &build,
-             const std::string &cpu) {
-    return name == rule.name && (rule.builds.empty() || rule.builds.count(build) == 1) &&
-           (rule.cpus.empty() || rule.cpus.count(cpu) == 1);
-}
-
-// Whether some rule of the call's name, for this build and CPU, allows it.
-bool allowed(const Call &call, State &state, const std::string &build,
-             const std::string &cpu = launcher_cpu()) {
-    return std::any_of(rules().begin(), rules().end(), [&](const Rule &rule) {
-        return applies(rule, call.name, build, cpu) && rule.allows(call, state);
-    });
-}
-
-// What the rules of a call's name allow, for the message of a refusal.
-std::string allowances(const std::string &name, const std::string &build) {
-    std::string text;
-    for (const Rule &rule : rules()) {
-        if (applies(rule, name, build, launcher_cpu())) {
-            text += std::string(text.empty() ? "" : "; ") + rule.why;
+// The launcher's calls that the judge refuses, given its trace and the
+// control's, each from its own execve on, and the launcher's C library.
+// Each execve must be a try of the search for the words. The launcher's own
+// job is allowed once each (see own_job). Any other call is allowed as long
+// as the control makes as many calls of that name: a call that the control
+// never makes, or makes fewer times, is refused.
+std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vector<Call> &control,
+                              const std::string &libc) {
+    if (launcher.empty() || control.empty()) {
+        return {{"", "no trace to judge"}};
+    }
+    std::map<std::string, int> made;  // the control's calls by name, not its tries
+    for (std::size_t i = 1; i < control.size(); ++i) {
+        if (control[i].name != "execve") {
+            ++made[control[i].name];
         }
     }
-    return text.empty() ? "no call of that name, for this build on " + launcher_cpu()
-                        : "only as: " + text;
+    std::map<std::string, int> left = made;
+    State search = context(launcher[0], libc);
+    // The start has failed after the last execve, if that failed too; or
+    // from the first call on, where there is a word but no try at all (an
+    // empty word, or one longer than a file name may be, which execvp
+    // refuses itself).
+    std::size_t last_exec = 0;
+    for (std::size_t i = 1; i < launcher.size(); ++i) {
+        if (launcher[i].name == "execve") {
+            last_exec = i;
+        }
+    }
+    const bool ends_failed = last_exec != 0 ? failed(launcher[last_exec]) : !search.words.empty();
+
+    std::set<std::string> reset;  // "2", "3": SIGINT and SIGQUIT, once each
+    bool pipe_ignored = false;
+    int writes = 0;
+    std::vector<Refusal> refused;
+    for (std::size_t i = 1; i < launcher.size(); ++i) {
+        const Call &c = launcher[i];
+        const bool start_failed = ends_failed && i > last_exec;
+        if (c.name == "execve") {
+            if (!a_try_of_the_search(c, search)) {
+                refused.push_back(
+                    {c.line,
+                     "an execve must be a try of the search for the words: the word with a "
+                     "slash, or in the next entries of PATH, each once and in order, with the "
+                     "words as its vector; or /bin/sh after a try that failed with ENOEXEC, "
+                     "given that path and the words after the first; with the environment "
+                     "received, always"});
+            }
+            continue;
+        }
+        if (c.name == "rt_sigaction" && !c.args.empty()) {
+            const std::string &signal = c.args[0];
+            if ((signal == "2" || signal == "3") && handler(c) == "0" &&
+                reset.insert(signal).second) {
+                continue;
+            }
+            if (start_failed && signal == "13" && handler(c) == "0x1" && !pipe_ignored &&
+                writes == 0) {
+                pipe_ignored = true;
+                continue;
+            }
+        }
+        if (start_failed && (c.name == "write" || c.name == "writev") && !c.args.empty() &&
+            c.args[0] == "2" && writes++ == 0) {
+            continue;
+        }
+        if (c.name == "exit_group" && i + 1 == launcher.size()) {
+            continue;
+        }
+        int &count = left[c.name];
+        if (count > 0) {
+            --count;
+            continue;
+        }
+        const std::string own = own_job(c.name);
+        refused.push_back(
+            {c.line, (made[c.name] == 0 ? std::string("the control makes no call of that name")
+                                        : "the control makes it " + std::to_string(made[c.name]) +
+                                              " times, and the launcher more") +
+                         (own.empty() ? "" : "; the launcher's own job adds only " + own)});
+    }
+    // Once it has exited: a row of the judge's own table may end before.
+    if (ends_failed && writes == 0 && launcher.back().name == "exit_group") {
+        refused.push_back({"", "the start failed, and no line was written on standard error"});
+    }
+    return refused;
+}
+
+// The execve at which strace detached, the command's: its path, or "".
+std::string started(const std::vector<Call> &calls) {
+    if (calls.size() < 2) {
+        return "";
+    }
+    const Call &last = calls.back();
+    return last.name == "execve" && last.result.empty() && !last.args.empty() ? last.args[0] : "";
 }
 
 // e_machine's CPUs that a kernel of another runs as its own: x86 on
@@ -437,19 +378,34 @@ bool runs_natively_under(int launcher, int tracer) {
            (tracer == 183 && launcher == 40);
 }
 
+// A descriptor that is closed when the case ends, however it ends.
+struct Descriptor {
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            (void)close(fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd;
+};
+
 class Syscalls : public Launcher {
 protected:
-    // The launcher's calls when started with these words: from its own
-    // execve to the command's, which strace detaches at (-b execve), or to
-    // its exit. Empty, with why_not set, where strace cannot.
-    std::vector<Call> trace(const std::vector<std::string> &words, std::string &why_not) {
+    // The calls of a program (the launcher, or the control) started as the
+    // launcher would be, with these words: from its own execve to the
+    // command's, which strace detaches at (-b execve), or to its exit.
+    // Empty, with why_not set, where strace cannot.
+    std::vector<Call> trace(const std::string &program, const std::vector<std::string> &words,
+                            std::string &why_not) {
         const std::string file = dir_.path() + "/trace";
         Start s = through(words);
         s.program = strace_;
         // -v and an -s above the longest string: every entry of each vector,
         // whole.
         s.argv = {"strace", "-b",          "execve", "-X",     "raw", "-qq", "-v",
-                  "-e",     "signal=none", "-s",     "131072", "-o",  file,  harness::launcher()};
+                  "-e",     "signal=none", "-s",     "131072", "-o",  file,  program};
         s.argv.insert(s.argv.end(), words.begin(), words.end());
         Outcome o = harness::start(s);
         std::ifstream in(file);
@@ -459,16 +415,35 @@ protected:
             calls.push_back(parse_call(line));
         }
         if (calls.empty() || calls[0].name != "execve" || failed(calls[0])) {
-            why_not = "strace could not trace the launcher here: " + o.err;
+            why_not = "strace could not trace " + program + " here: " + o.err;
             return {};
         }
         return calls;
     }
 
+    // The launcher and the control, each started with these words: the
+    // launcher's calls must pass the judge, and each must end at the
+    // command (a path), or with no command started ("").
+    void judge(const std::vector<std::string> &words, const std::string &command) {
+        std::string why_not;
+        const std::vector<Call> calls = trace(harness::launcher(), words, why_not);
+        const std::vector<Call> control = trace(RUN_TEST_EXEC_CONTROL, words, why_not);
+        if (!why_not.empty()) {
+            GTEST_SKIP() << why_not;
+        }
+        const std::string expected = command.empty() ? "" : in_quotes(command);
+        ASSERT_EQ(started(control), expected) << "the control did not end as the case expects";
+        for (const Refusal &r : refusals(calls, control, harness::launcher_libc())) {
+            ADD_FAILURE() << "a call that the launcher may not make: "
+                          << (r.line.empty() ? "(no call)" : r.line) << "\n(" << r.why << ")";
+        }
+        EXPECT_EQ(started(calls), expected) << "the execve at which the command started, if any";
+    }
+
     void SetUp() override {
         Launcher::SetUp();
 #ifndef __linux__
-        GTEST_SKIP() << "the calls traced and allowed here are Linux's";
+        GTEST_SKIP() << "the calls traced here are Linux's";
 #endif
         if (harness::launcher_variant() == "sanitized") {
             GTEST_SKIP() << "a sanitizer's run time makes system calls of its own";
@@ -486,106 +461,78 @@ protected:
                          << ") is for another CPU than the launcher (ELF machine " << launcher
                          << "): it would trace the emulator that runs the launcher";
         }
-        if (!written_for(launcher_cpu())) {
-            GTEST_SKIP() << "the launcher's calls on " << launcher_cpu()
-                         << " are not written here, only for amd64, arm64, armhf, i386 and "
-                            "s390x, each checked on its own kernel";
-        }
+        // The control is this build's; a launcher of another build would be
+        // judged by another C library's calls.
+        ASSERT_EQ(harness::launcher_variant(), RUN_TEST_EXEC_CONTROL_VARIANT)
+            << "the launcher under test is taken for another build than the control, "
+            << RUN_TEST_EXEC_CONTROL << ": test it with the suite of its own build";
     }
 
     std::string strace_;
 };
 
-// Each case: a start, and for the musl build, whose start-up is two calls,
-// the exact list of the launcher's calls.
-TEST_F(Syscalls, TheLauncherMakesOnlyCallsThatChangeNothingTheCommandInherits) {
-    // musl sets the thread pointer by a call on x86-64 and 32-bit arm
-    // alone, and maps memory by mmap2 on a 32-bit CPU.
-    const std::string cpu = launcher_cpu();
-    std::vector<std::string> musl_start = {"set_tid_address", "rt_sigaction", "rt_sigaction"};
-    if (cpu == "amd64" || cpu == "armhf") {
-        musl_start.insert(musl_start.begin(), cpu == "amd64" ? "arch_prctl" : "set_tls");
-    }
-    const std::string mmap = cpu == "armhf" ? "mmap2" : "mmap";
+TEST_F(Syscalls, TheLauncherMakesOnlyTheControlsCallsAndItsOwnJobs) {
     struct Case {
         const char *name;
         std::vector<std::string> words;
-        std::string path;               // PATH, or "" for the fixture's
-        std::string command;            // the execve that strace detached at, or ""
-        std::vector<std::string> musl;  // after musl_start
+        std::string path;     // PATH, or "" for the fixture's
+        std::string command;  // the execve that strace detached at, or ""
     };
     const std::vector<Case> cases = {
-        {"a command found on PATH", {"probe", "arg"}, "", bin_ + "/probe", {"execve"}},
-        {"a command found by its path", {bin_ + "/probe"}, "", bin_ + "/probe", {"execve"}},
-        {"a command not found",
-         {"no-such-command", "arg"},
-         "",
-         "",
-         {"execve", "execve", "execve", "rt_sigaction", "writev", "exit_group"}},
-        {"no command word", {}, "", "", {"exit_group"}},
-        {"a script without a #! line",
-         {"script", "arg"},
-         "",
-         "/bin/sh",
-         {"execve", mmap, "execve"}},
-        {"the shell itself, by its path", {"/bin/sh", "-c", ":"}, "", "/bin/sh", {"execve"}},
+        {"a command found on PATH", {"probe", "arg"}, "", bin_ + "/probe"},
+        {"a command found by its path", {bin_ + "/probe"}, "", bin_ + "/probe"},
+        {"a command not found", {"no-such-command", "arg"}, "", ""},
+        {"no command word", {}, "", ""},
+        // execvp refuses an empty word without a try. The lines of the two
+        // long words are longer than stdio's buffer for an unbuffered
+        // stderr: musl's (80 bytes), and then glibc's (8192 bytes).
+        {"an empty word", {""}, "", ""},
+        {"a word of 255 bytes, the longest file name", {std::string(255, 'w')}, "", ""},
+        {"a path of 10,000 bytes", {"/" + std::string(10000, 'w')}, "", ""},
+        {"a script without a #! line", {"script", "arg"}, "", "/bin/sh"},
+        {"the shell itself, by its path", {"/bin/sh", "-c", ":"}, "", "/bin/sh"},
         {"an option-like word through an empty entry of PATH",
          {"-probe", "-x"},
          ":" + bin_,
-         bin_ + "/-probe",
-         {mmap, "execve", "munmap", "execve"}},
+         bin_ + "/-probe"},
     };
-    const std::string build = harness::launcher_variant();
     const std::string fixture_path = env_[0];
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         env_[0] = c.path.empty() ? fixture_path : "PATH=" + c.path;
-        std::string why_not;
-        const std::vector<Call> calls = trace(c.words, why_not);
-        if (!why_not.empty()) {
-            GTEST_SKIP() << why_not;
-        }
-        ASSERT_GE(calls.size(), 2U);
-
-        // The start has failed after the last execve, if that failed too.
-        std::size_t last_exec = calls.size();
-        for (std::size_t i = 1; i < calls.size(); ++i) {
-            if (calls[i].name == "execve") {
-                last_exec = i;
-            }
-        }
-        const bool ends_failed = last_exec < calls.size() && failed(calls[last_exec]);
-        // What each execve must be, from the launcher's own.
-        State state = context(calls[0], build);
-        std::vector<std::string> names;
-        for (std::size_t i = 1; i < calls.size(); ++i) {
-            const Call &call = calls[i];
-            names.push_back(call.name);
-            state.start_failed = ends_failed && i > last_exec;
-            EXPECT_TRUE(allowed(call, state, build))
-                << "a call that is not allowed for the " << build << " build: " << call.line
-                << "\n(allowed " << allowances(call.name, build) << ")";
-        }
-        EXPECT_EQ(state.opened, std::set<std::string>{})
-            << "descriptors that the launcher opened and left open for the command";
-        const Call &last = calls.back();
-        const std::string detached =
-            last.name == "execve" && last.result.empty() && !last.args.empty() ? last.args[0] : "";
-        EXPECT_EQ(detached, c.command.empty() ? "" : in_quotes(c.command))
-            << "the execve at which the command started, if any";
-        if (build == "musl") {
-            std::vector<std::string> expected = musl_start;
-            expected.insert(expected.end(), c.musl.begin(), c.musl.end());
-            EXPECT_EQ(names, expected);
+        judge(c.words, c.command);
+        if (IsSkipped()) {
+            return;
         }
     }
 }
 
-// The check itself: each rule that takes arguments refuses a call outside
-// them, and a call of no rule is refused. Each row is a trace: the
-// launcher's own execve (the words, PATH and the environment received),
-// the calls before, which are allowed, and the call that must be refused.
-TEST(SyscallRules, RefuseWhatChangesTheProcess) {
+// glibc's and musl's execvp end the search at a file that is held open for
+// writing (ETXTBSY), and the start fails. A launcher that tried the file
+// again, or waited for it (a sleep, a poll, a timed wait), would make calls
+// that the control does not.
+TEST_F(Syscalls, AtABusyFileTheSearchEndsWithNoRetryAndNoWait) {
+    const std::string first = dir_.mkdir("first");
+    const std::string busy =
+        dir_.write("first/busy-probe", "#!/bin/sh\necho the busy file ran\n", 0755);
+    const Descriptor writer(open(busy.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(writer.fd, 0);
+    dir_.link(harness::probe(), "bin/busy-probe");
+    env_[0] = "PATH=" + first + ":" + bin_;
+    Start direct;
+    direct.program = busy;
+    direct.argv = {"busy-probe"};
+    if (harness::start(direct).out == "the busy file ran\n") {
+        GTEST_SKIP() << "this system runs a file that is open for writing";
+    }
+    judge({"busy-probe", "arg"}, "");
+}
+
+// The judge itself: each row is a trace that it must refuse at one line,
+// and passes without that line. A trace is the launcher's own execve (the
+// words, PATH and the environment received), the start-up calls of the
+// control below, the calls before, the line, and the calls after.
+TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
     const std::string env = R"(["PATH=/a:/b", "HOME=/h"])";
     const std::string own = R"(execve("/r/run", ["/r/run", "probe", "arg"], )" + env + ") = 0";
     auto exec = [&env](const std::string &path, const std::string &argv,
@@ -595,92 +542,172 @@ TEST(SyscallRules, RefuseWhatChangesTheProcess) {
     const std::string probe_argv = R"(["probe", "arg"])";
     const std::string enoent = "-1 ENOENT (No such file or directory)";
     const std::string enoexec = "-1 ENOEXEC (Exec format error)";
+    const std::string etxtbsy = "-1 ETXTBSY (Text file busy)";
+    const std::vector<std::string> start_up = {
+        "brk(NULL) = 0x55d000",
+        R"(openat(-100, "/etc/ld.so.cache", 0x80000) = 3)",
+        "close(3) = 0",
+        "prlimit64(0, 0x3, NULL, {rlim_cur=8388608, rlim_max=18446744073709551615}) = 0",
+    };
+    std::vector<std::string> control = {
+        R"(execve("/r/exec_control", ["/r/exec_control", "probe", "arg"], )" + env + ") = 0"};
+    control.insert(control.end(), start_up.begin(), start_up.end());
+    control.push_back(exec("/a/probe", probe_argv, "0"));
+    const std::string reset_int =
+        "rt_sigaction(2, {sa_handler=0, sa_mask=[2], "
+        "sa_flags=0x14000000, sa_restorer=0x7f00}, NULL, 8) = 0";
+    const std::string ignore_pipe =
+        "rt_sigaction(13, {sa_handler=0x1, sa_mask=[13], "
+        "sa_flags=0x14000000, sa_restorer=0x7f00}, NULL, 8) = 0";
+    const std::string line = R"(writev(2, [{iov_base="probe", iov_len=5}, )"
+                             R"({iov_base=": Command not found\n", iov_len=20}], 2) = 25)";
+    const std::string exit = "exit_group(127) = ?";
+    // Both tries failed: the start has failed.
+    const std::vector<std::string> tries_failed = {exec("/a/probe", probe_argv, enoent),
+                                                   exec("/b/probe", probe_argv, enoent)};
+    const std::vector<std::string> failure_end = {ignore_pipe, line, exit};
+    auto then = [](std::vector<std::string> a, const std::vector<std::string> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     struct Row {
-        std::string build;
         std::vector<std::string> before;
-        std::string line;
+        std::string line;  // "" for a call that is missing
+        std::vector<std::string> after{};
+        std::string libc = "glibc";
         std::string launcher{};  // its own execve, when not own
-        std::string cpu{};       // the CPU whose rules are asked, when not the launcher's
     };
     const std::vector<Row> rows = {
-        {"default", {}, "alarm(3600) = 0"},
-        {"default",
-         {},
+        // Calls that the control never makes: a timer, a CPU mask, the
+        // terminal, a descriptor's flags, the blocked set, a real-time
+        // signal, a child and a wait, a sleep at a busy file.
+        {{}, "alarm(3600) = 0"},
+        {{},
          "setitimer(0, {it_interval={tv_sec=0, tv_usec=0}, it_value={tv_sec=3600, tv_usec=0}}, "
          "NULL) = 0"},
-        {"default", {}, "sched_setaffinity(0, 128, [0]) = 0"},
-        {"default",
-         {},
-         "rt_sigaction(13, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
-        {"default",
-         {},
-         "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
-        {"default", {}, "prlimit64(0, 0x7, {rlim_cur=200, rlim_max=400}, NULL) = 0"},
-        {"default", {}, "openat(-100, \"/tmp/log\", 0x441) = 3"},
-        {"default", {}, "close(0) = 0"},
-        {"default", {}, "write(2, \"x\", 1) = 1"},
-        {"musl", {}, "brk(NULL) = 0x1000"},
-        {"musl", {}, "set_robust_list(0x7f00, 24) = 0"},
-        // A call of one CPU's on another, where it is no call of the kind.
-        {"default", {}, R"(access("/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "arm64"},
-        {"default", {}, R"(faccessat(-100, "/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "amd64"},
-        {"musl", {}, "arch_prctl(0x1002, 0x4000) = 0", "", "arm64"},
-        {"default", {}, "set_tls(0xb6f152c0) = 0", "", "amd64"},
-        {"default", {}, R"(faccessat(3, "/etc/ld.so.preload", 0x4) = -1 ENOENT)", "", "arm64"},
+        {{}, "sched_setaffinity(0, 128, [0]) = 0"},
+        {{}, "ioctl(0, 0x5413, {ws_row=24, ws_col=80, ws_xpixel=0, ws_ypixel=0}) = 0"},
+        {{}, "fcntl(0, 0x1) = 0"},
+        {{}, "rt_sigprocmask(0x1, [2 3], NULL, 8) = 0"},
+        {{}, "rt_sigaction(34, {sa_handler=0, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
+        {{}, "clone(child_stack=NULL, flags=0x1200011, child_tidptr=0x7f00) = 4242"},
+        {{}, "wait4(4242, [{WIFEXITED(s) && WEXITSTATUS(s) == 0}], 0, NULL) = 4242"},
+        {{exec("/a/probe", probe_argv, etxtbsy)},
+         "clock_nanosleep(0, 0, {tv_sec=0, tv_nsec=100000000}, NULL) = 0",
+         failure_end},
+        {{exec("/a/probe", probe_argv, etxtbsy)},
+         "nanosleep({tv_sec=1, tv_nsec=0}, NULL) = 0",
+         failure_end},
+        {{exec("/a/probe", probe_argv, etxtbsy)},
+         "pselect6(0, NULL, NULL, NULL, {tv_sec=1, "
+         "tv_nsec=0}, NULL) = 0 (Timeout)",
+         failure_end},
+        // Calls that the control makes, once more than it does: a heap,
+        // a file of the launcher's, a descriptor closed, a limit set.
+        {{}, "brk(0x57e000) = 0x57e000"},
+        {{}, R"(openat(-100, "/tmp/log", 0x441) = 3)"},
+        {{}, "close(0) = 0"},
+        {{}, "prlimit64(0, 0x7, {rlim_cur=200, rlim_max=400}, NULL) = 0"},
+        // The launcher's own signal actions, other than its job, or again.
+        {{}, "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
+        {{reset_int}, reset_int},
+        {{}, ignore_pipe, then(tries_failed, failure_end)},
+        {then(tries_failed, {line}), ignore_pipe, {exit}},
+        // The line: before the start has failed, on another descriptor, in
+        // two calls, or not at all.
+        {{}, R"(write(2, "x", 1) = 1)", then(tries_failed, failure_end)},
+        {then(tries_failed, {ignore_pipe}), R"(write(1, "probe", 5) = 5)", {line, exit}},
+        {then(tries_failed, {ignore_pipe, line}), R"(write(2, "\n", 1) = 1)", {exit}},
+        {then(tries_failed, {ignore_pipe, R"(writev(2, [{iov_base="probe", iov_len=5}], 1) = 5)"}),
+         R"(writev(2, [{iov_base=": Command not found\n", iov_len=20}], 1) = 20)",
+         {exit}},
+        {then(tries_failed, {ignore_pipe, exit}), ""},
+        // A word that execvp refuses without a try: the start has failed
+        // from the first call on, and the line is written in two calls.
+        {{reset_int, ignore_pipe, R"(write(2, ": Command not found", 19) = 19)"},
+         R"(write(2, "\n", 1) = 1)",
+         {exit},
+         "glibc",
+         R"(execve("/r/run", ["/r/run", ""], )" + env + ") = 0"},
         // An exec of another program, which then starts the command.
-        {"default",
-         {},
+        {{},
          R"(execve("/usr/bin/setarch", ["setarch", "-R", "/r/run", "probe", "arg"], )" + env +
              " <detached ...>"},
         // A changed vector.
-        {"default", {}, exec("/a/probe", R"(["probe", "arg", "more"])", "0")},
-        {"default", {}, exec("/a/probe", R"(["/a/probe", "arg"])", "0")},
+        {{}, exec("/a/probe", R"(["probe", "arg", "more"])", "0")},
+        {{}, exec("/a/probe", R"(["/a/probe", "arg"])", "0")},
         // A changed environment.
-        {"default",
-         {},
+        {{},
          R"(execve("/a/probe", ["probe", "arg"], ["PATH=/a:/b", "HOME=/h", "LD_PRELOAD=/x.so"]))"
          " = 0"},
-        {"default", {}, R"(execve("/a/probe", ["probe", "arg"], ["PATH=/a:/b"]) = 0)"},
-        // A PATH entry tried twice, or out of order; a directory not on PATH.
-        {"default", {exec("/a/probe", probe_argv, enoent)}, exec("/a/probe", probe_argv, "0")},
-        {"default", {exec("/b/probe", probe_argv, enoent)}, exec("/a/probe", probe_argv, "0")},
-        {"default", {}, exec("/c/probe", probe_argv, "0")},
+        {{}, R"(execve("/a/probe", ["probe", "arg"], ["PATH=/a:/b"]) = 0)"},
+        // A PATH entry tried twice (a busy file tried again), or out of
+        // order; a directory not on PATH.
+        {{exec("/a/probe", probe_argv, enoent)}, exec("/a/probe", probe_argv, "0")},
+        {{exec("/a/probe", probe_argv, etxtbsy)},
+         exec("/a/probe", probe_argv, etxtbsy),
+         failure_end},
+        {{exec("/b/probe", probe_argv, enoent)}, exec("/a/probe", probe_argv, "0")},
+        {{}, exec("/c/probe", probe_argv, "0")},
         // The shell, but not right after a try that failed with ENOEXEC, or
         // given another file or vector.
-        {"default",
-         {exec("/a/probe", probe_argv, enoent)},
+        {{exec("/a/probe", probe_argv, enoent)},
          exec("/bin/sh", R"(["/bin/sh", "/a/probe", "arg"])", "0")},
-        {"default",
-         {exec("/a/probe", probe_argv, enoexec)},
+        {{exec("/a/probe", probe_argv, enoexec)},
          exec("/bin/sh", R"(["/bin/sh", "/b/probe", "arg"])", "0")},
-        {"default",
-         {exec("/a/probe", probe_argv, enoexec)},
+        {{exec("/a/probe", probe_argv, enoexec)},
          exec("/bin/sh", R"(["sh", "/a/probe", "arg"])", "0")},
         // With PATH unset, a directory that is not the C library's own.
-        {"default",
-         {},
+        {{},
          R"(execve("/usr/local/bin/probe", ["probe"], ["HOME=/h"]) = 0)",
+         {},
+         "glibc",
          R"(execve("/r/run", ["/r/run", "probe"], ["HOME=/h"]) = 0)"},
-        // A word with a slash, tried twice; and in the musl build, an
+        // A word with a slash, tried twice; and with musl's execvp, an
         // option-like path without the "./" before it.
-        {"default",
-         {R"(execve("/a/probe", ["/a/probe"], )" + env + ") = " + enoexec,
+        {{R"(execve("/a/probe", ["/a/probe"], )" + env + ") = " + enoexec,
           R"(execve("/bin/sh", ["/bin/sh", "/a/probe"], )" + env + ") = " + enoent},
          R"(execve("/a/probe", ["/a/probe"], )" + env + ") = 0",
-         R"(execve("/r/run", ["/r/run", "/a/probe"], )" + env + ") = 0"},
-        {"musl",
          {},
+         "glibc",
+         R"(execve("/r/run", ["/r/run", "/a/probe"], )" + env + ") = 0"},
+        // A path that strace cut short, and that is not the word's.
+        {{},
+         R"(execve("/b/pr"..., ["/a/probe"], )" + env + ") = -1 ENAMETOOLONG",
+         {},
+         "glibc",
+         R"(execve("/r/run", ["/r/run", "/a/probe"], )" + env + ") = 0"},
+        {{},
          R"(execve("-c", ["-c"], ["PATH=:/b"]) = 0)",
+         {},
+         "musl",
          R"(execve("/r/run", ["/r/run", "-c"], ["PATH=:/b"]) = 0)"},
     };
+    auto parsed = [](const std::vector<std::string> &lines) {
+        std::vector<Call> calls(lines.size());
+        std::transform(lines.begin(), lines.end(), calls.begin(), parse_call);
+        return calls;
+    };
+    const std::vector<Call> control_calls = parsed(control);
+    auto lines_refused = [&](const std::vector<std::string> &trace, const std::string &libc) {
+        const std::vector<Refusal> refused = refusals(parsed(trace), control_calls, libc);
+        std::vector<std::string> lines(refused.size());
+        std::transform(refused.begin(), refused.end(), lines.begin(),
+                       [](const Refusal &r) { return r.line; });
+        return lines;
+    };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.line);
-        const std::string cpu = row.cpu.empty() ? launcher_cpu() : row.cpu;
-        State state = context(parse_call(row.launcher.empty() ? own : row.launcher), row.build);
-        for (const std::string &line : row.before) {
-            ASSERT_TRUE(allowed(parse_call(line), state, row.build, cpu)) << "before it: " << line;
+        SCOPED_TRACE(row.line.empty() ? "a missing line, after: " + row.before.back() : row.line);
+        std::vector<std::string> trace =
+            then({row.launcher.empty() ? own : row.launcher}, start_up);
+        trace = then(trace, row.before);
+        if (!row.line.empty()) {
+            EXPECT_EQ(lines_refused(then(trace, row.after), row.libc), std::vector<std::string>{})
+                << "without the line";
+            trace.push_back(row.line);
         }
-        EXPECT_FALSE(allowed(parse_call(row.line), state, row.build, cpu));
+        EXPECT_EQ(lines_refused(then(trace, row.after), row.libc),
+                  std::vector<std::string>{row.line});
     }
 }
 
