@@ -126,7 +126,7 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     }
     // The test runner's own actions are not inherited as such: start from
     // the defaults, then set what the case asks for.
-    for (int sig = 1; sig < 32; ++sig) {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         (void)signal(sig, SIG_DFL);
     }
     for (int sig : s.ignore) {
