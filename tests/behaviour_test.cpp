@@ -102,15 +102,16 @@ enum class Found { kProbe, kDecoy, kNothing };
 // is not found, and the decoy after it is.
 TEST_F(Launcher, EachEntryOfPathIsSearchedAsPosixGivesIt) {
     const std::string name = "run-test-cmd";
-    const std::string here = dir_.mkdir("here");  // a working directory that holds the command
-    dir_.mkdir("here/sub");
+    const std::string here = dir_.mkdir("here");    // a working directory that holds the command
+    const std::string above = dir_.mkdir("above");  // one whose sub/ holds it
+    dir_.mkdir("above/sub");
     const std::string elsewhere = dir_.mkdir("elsewhere");  // one that does not
     const std::string found = dir_.mkdir("found");
     const std::string decoy = dir_.mkdir("decoy");
     const std::string empty = dir_.mkdir("empty");
     const std::string file = dir_.write("a-file", "", 0644);
     const std::string nothing = dir_.path() + "/nothing-here";
-    for (const char *at : {"here/", "here/sub/", "found/"}) {
+    for (const char *at : {"here/", "above/sub/", "found/"}) {
         dir_.link(harness::probe(), at + name);
     }
     // The probe is the decoy's interpreter, and gets the decoy's path as its
@@ -132,7 +133,7 @@ TEST_F(Launcher, EachEntryOfPathIsSearchedAsPosixGivesIt) {
         {"an empty entry in the middle", empty + "::" + decoy, here, Found::kProbe, Found::kDecoy},
         {"PATH set but empty", "", here, Found::kProbe, Found::kNothing},
         {"the entry .", ".:" + decoy, here, Found::kProbe, Found::kProbe},
-        {"a relative entry, from the working directory", "sub:" + decoy, here, Found::kProbe,
+        {"a relative entry, from the working directory", "sub:" + decoy, above, Found::kProbe,
          Found::kProbe},
         {"an entry that is a file", file + ":" + found + ":" + decoy, elsewhere, Found::kProbe,
          Found::kProbe},
@@ -242,7 +243,7 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
     dir_.link("/nonexistent/target", "bin/dangling");
     const std::string dir_interpreter = dir_.write("bin/dir-interpreter", "#!/\n", 0755);
     std::vector<std::string> words = {
-        std::string(300, 'n'),   // past NAME_MAX: glibc and musl look for no such name
+        std::string(300, 'n'),   // past NAME_MAX: glibc and musl refuse to search for it
         std::string(5000, 'n'),  // past PATH_MAX
         long_path(dir_.path(), 5000, 'p') + "/probe",  // a path past PATH_MAX
         dir_.path() + "/" + std::string(300, 'c'),     // a name past NAME_MAX in a path
@@ -429,7 +430,7 @@ TEST_F(Launcher, ACommandTooBigToExecGivesTheLineAnd127) {
 // run with their vector, and the words after them are its arguments.
 TEST_F(Launcher, ThereAreNoOptions) {
     const std::string options = dir_.mkdir("options");
-    for (const char *name : {"--", "--help", "--version", "-h", "-V"}) {
+    for (const char *name : {"--", "--help", "--version", "-h", "-V", "-"}) {
         dir_.link(harness::probe(), std::string("options/") + name);
     }
     const std::vector<std::vector<std::string>> cases = {
@@ -440,6 +441,7 @@ TEST_F(Launcher, ThereAreNoOptions) {
         {"--", "probe", "arg"},
         {"--help", "probe"},
         {"-V", "-h", "--version"},
+        {"-", "arg"},
     };
     for (const auto &words : cases) {
         SCOPED_TRACE(::testing::PrintToString(words));
@@ -519,8 +521,10 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
     // Past NAME_MAX and 2 KiB, with room for the name below PATH_MAX.
     const std::string deep = long_directory(dir_, "deep", 3000);
     dir_.link(harness::probe(), deep.substr(dir_.path().size() + 1) + "/" + name);
-    std::string many;  // 300 entries of about 230 bytes that name nothing
-    for (int i = 0; i < 300; ++i) {
+    // 500 entries of about 230 bytes that name nothing: past 64 KiB and
+    // 100,000 bytes, below the 128 KiB that one string may have.
+    std::string many;
+    for (int i = 0; i < 500; ++i) {
         many += long_path(dir_.path() + "/nothing-" + std::to_string(i), 230, 'n') + ":";
     }
     std::vector<std::string> thousands;
@@ -535,7 +539,7 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
         std::vector<std::string> more_env;
     };
     const std::vector<Case> cases = {
-        {"a PATH past 64 KiB, the match last", {name, "arg"}, many + found, {}},
+        {"a PATH of 115,000 bytes, the match last", {name, "arg"}, many + found, {}},
         {"an entry of 3,000 bytes that holds the match", {name, "arg"}, deep, {}},
         // glibc then tries the working directory, as for an empty entry:
         // the fixture's holds no such name.
