@@ -224,10 +224,12 @@ TEST_F(Launcher, AProgramUnderAnOptionLikeNameRunsDirectly) {
 // Under an option-like name, a file that cannot be started for another
 // reason than its format (no execute permission, or no such file) is not
 // handed to the shell: the search goes on along PATH, and without a later
-// match the start fails.
+// match the start fails. glibc's search does the same, so the case runs in
+// every build: the search passes over the empty entry's file as over any.
 TEST_F(Launcher, AnOptionLikeNameThatCannotStartNeverReachesTheShell) {
-    if (auto why = skip_unless_musl("hands such a path over as it stands"); !why.empty()) {
-        GTEST_SKIP() << why;
+    if (harness::launcher_libc() == "cygwin") {
+        GTEST_SKIP() << "Cygwin's search differs: before 3.4 a leading empty entry names /, and "
+                        "on a noacl mount a file without execute permission is run";
     }
     const std::string later = dir_.mkdir("later");
     dir_.write("work/-n", kShowArgs, 0644);  // EACCES here, and found later

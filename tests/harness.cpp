@@ -77,7 +77,9 @@ bool bind(const std::map<std::string, std::string> &mounts) {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become(const Start &s, char *const argv[], char *const envp[], int out, int err) {
     (void)dup2(out, STDOUT_FILENO);
-    if (s.broken_stderr) {
+    if (s.stderr_fd >= 0) {
+        (void)dup2(s.stderr_fd, STDERR_FILENO);
+    } else if (s.broken_stderr) {
         int broken[2];
         if (pipe(broken) != 0) {
             _exit(kCannotSetUp);
@@ -126,7 +128,7 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     }
     // The test runner's own actions are not inherited as such: start from
     // the defaults, then set what the case asks for.
-    for (int sig = 1; sig < 32; ++sig) {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         (void)signal(sig, SIG_DFL);
     }
     for (int sig : s.ignore) {

@@ -3,6 +3,7 @@
 // their own.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <string>
@@ -19,6 +20,20 @@ constexpr const char *kShowArgs = "printf '%s|' \"$0\" \"$@\"\n";
 // The one line of a failed start.
 inline std::string not_found(const std::string &word) {
     return word + ": Command not found\n";
+}
+
+// Every signal whose action can be set, up to the last real-time one: not
+// SIGKILL and SIGSTOP, nor a number that the C library keeps for itself
+// (glibc's 32 and 33), whose action it does not let anyone read or set.
+inline std::vector<int> every_signal() {
+    std::vector<int> all;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        struct sigaction now {};
+        if (sig != SIGKILL && sig != SIGSTOP && sigaction(sig, nullptr, &now) == 0) {
+            all.push_back(sig);
+        }
+    }
+    return all;
 }
 
 // The cases' own PATH. Its bin/ holds the probe under two names, a file

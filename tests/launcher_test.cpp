@@ -504,17 +504,6 @@ TEST_F(Launcher, ControlWithoutTheLauncherTheIgnoredSignalsStayIgnored) {
     }
 }
 
-// Every signal but SIGKILL and SIGSTOP, whose actions cannot be set.
-std::vector<int> every_signal() {
-    std::vector<int> all;
-    for (int sig = 1; sig < 32; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP) {
-            all.push_back(sig);
-        }
-    }
-    return all;
-}
-
 // In both directions: a signal that the caller left at its default is at
 // its default in the command, and one that it ignored is still ignored,
 // SIGINT and SIGQUIT aside, which are at their default whatever they were.

@@ -13,8 +13,9 @@
 //   cwd HEX                 the working directory
 //   fd N IDENTITY           each descriptor from 0 to 63 that is open, and
 //                           which open file it is (probe_format.hpp)
-//   sig N ignore|catch      each signal whose action is not the default
-//   blocked N               each signal in the blocked set
+//   sig N ignore|catch      each signal up to SIGRTMAX whose action is not
+//                           the default
+//   blocked N               each signal up to SIGRTMAX in the blocked set
 //   kept NAME VALUE         Linux only: what else the kernel keeps across
 //                           exec (kKeptAcrossExec, probe_format.hpp)
 //
@@ -66,9 +67,6 @@ void put_hex(const char *key, const char *value) {
     (void)fputc('\n', stdout);
 }
 
-// Signals 1 to 31 are the classic ones on every POSIX system we test on;
-// real-time signals are of no interest to a launcher.
-constexpr int kLastSignal = 31;
 constexpr int kLastFd = 63;
 
 #ifdef __linux__
@@ -140,9 +138,13 @@ int main(int argc, char *argv[]) {
             (void)printf("fd %d %s\n", fd, identity(fd).c_str());
         }
     }
+    // Every signal up to the last real-time one: a caller's real-time
+    // signals, ignored or blocked, must reach the command as they were. A
+    // number that the C library keeps for itself (glibc's 32 and 33) has no
+    // action to read, and is reported only when blocked.
     sigset_t blocked;
     (void)sigprocmask(SIG_BLOCK, nullptr, &blocked);
-    for (int sig = 1; sig <= kLastSignal; ++sig) {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         struct sigaction sa {};
         if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL) {
             (void)printf("sig %d %s\n", sig, sa.sa_handler == SIG_IGN ? "ignore" : "catch");

@@ -1,0 +1,568 @@
+// The launcher's behaviour as the man page gives it, each part as a table of
+// cases with a control where one helps: the search along PATH, the
+// environment whatever it holds, every failed start and its one line, no
+// options, the signals in every combination, and sizes past any fixed
+// limit that a launcher might have.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+#include "launcher_fixture.hpp"
+
+namespace {
+
+using harness::describe;
+using harness::Outcome;
+using harness::parse;
+using harness::Report;
+using harness::Start;
+
+// "" when the lists are equal, else where they first differ: short enough
+// to read when they hold thousands of entries, or entries of 100 KiB.
+std::string first_difference(const std::vector<std::string> &want,
+                             const std::vector<std::string> &got) {
+    auto shown = [](const std::string &entry) {
+        if (entry.size() <= 80) {
+            return "\"" + entry + "\"";
+        }
+        return "\"" + entry.substr(0, 80) + "\"... (" + std::to_string(entry.size()) + " bytes)";
+    };
+    const std::size_t common = std::min(want.size(), got.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (want[i] != got[i]) {
+            return "entry " + std::to_string(i) + ": " + shown(want[i]) + " expected, " +
+                   shown(got[i]) + " found";
+        }
+    }
+    if (want.size() != got.size()) {
+        return std::to_string(want.size()) + " entries expected, " + std::to_string(got.size()) +
+               " found";
+    }
+    return "";
+}
+
+// A path below base of at least `length` bytes, of names of 200 bytes,
+// each below NAME_MAX: base/dddd.../dddd...
+std::string long_path(const std::string &base, std::size_t length, char letter) {
+    std::string path = base;
+    while (path.size() < length) {
+        path += "/" + std::string(std::min<std::size_t>(200, length - path.size()), letter);
+    }
+    return path;
+}
+
+// The same, made as directories below the case's own (TempDir::mkdir
+// takes a name relative to it); returns the deepest's path.
+std::string long_directory(const harness::TempDir &dir, const std::string &name,
+                           std::size_t length) {
+    std::string path = long_path(dir.path() + "/" + name, length, 'd');
+    const std::size_t below = dir.path().size() + 1;
+    for (std::size_t slash = path.find('/', below); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        dir.mkdir(path.substr(below, slash - below));
+    }
+    dir.mkdir(path.substr(below));
+    return path;
+}
+
+// The probe ran, with the words as its vector and the environment as the
+// launcher was given it.
+void expect_the_probe(const Start &s, const Outcome &o, const std::vector<std::string> &words) {
+    ASSERT_EQ(describe(o.status), "exit 0") << o.err.substr(0, 400);
+    const Report r = parse(o.out);
+    EXPECT_EQ(first_difference(words, r.args), "") << "in the vector";
+    EXPECT_EQ(first_difference(s.env, r.env), "") << "in the environment";
+    EXPECT_EQ(o.err, "");
+}
+
+// Where the search should end: at the probe, which then runs with the words
+// as its vector; at the decoy, a file that the search must not reach
+// first, which shows its own path; or at nothing, which gives the line.
+enum class Found { kProbe, kDecoy, kNothing };
+
+// Each row sets PATH and the working directory, and names the file that
+// the C library's search finds. An empty entry names the working directory
+// in glibc, musl and Cygwin since 3.4; before 3.4, Cygwin's names / (but
+// the last, which names nothing), and an empty PATH names nothing. The
+// control: where no entry names the working directory, the command there
+// is not found, and the decoy after it is.
+TEST_F(Launcher, EachEntryOfPathIsSearchedAsPosixGivesIt) {
+    const std::string name = "run-test-cmd";
+    const std::string here = dir_.mkdir("here");    // a working directory that holds the command
+    const std::string above = dir_.mkdir("above");  // one whose sub/ holds it
+    dir_.mkdir("above/sub");
+    const std::string elsewhere = dir_.mkdir("elsewhere");  // one that does not
+    const std::string found = dir_.mkdir("found");
+    const std::string decoy = dir_.mkdir("decoy");
+    const std::string empty = dir_.mkdir("empty");
+    const std::string file = dir_.write("a-file", "", 0644);
+    const std::string nothing = dir_.path() + "/nothing-here";
+    for (const char *at : {"here/", "above/sub/", "found/"}) {
+        dir_.link(harness::probe(), at + name);
+    }
+    // The probe is the decoy's interpreter, and gets the decoy's path as its
+    // first argument.
+    const std::string interpreter = dir_.link(harness::probe(), "interpreter");
+    const std::string decoy_file = dir_.write("decoy/" + name, "#!" + interpreter + "\n", 0755);
+
+    struct Case {
+        const char *name;
+        std::string path;
+        std::string cwd;
+        Found found;                // glibc, musl and Cygwin since 3.4
+        Found found_by_cygwin_3_3;  // Cygwin before 3.4
+    };
+    const std::vector<Case> cases = {
+        {"the control: no entry names the working directory", empty + ":" + decoy, here,
+         Found::kDecoy, Found::kDecoy},
+        {"an empty entry first", ":" + decoy, here, Found::kProbe, Found::kDecoy},
+        {"an empty entry in the middle", empty + "::" + decoy, here, Found::kProbe, Found::kDecoy},
+        {"PATH set but empty", "", here, Found::kProbe, Found::kNothing},
+        {"the entry .", ".:" + decoy, here, Found::kProbe, Found::kProbe},
+        {"a relative entry, from the working directory", "sub:" + decoy, above, Found::kProbe,
+         Found::kProbe},
+        {"an entry that is a file", file + ":" + found + ":" + decoy, elsewhere, Found::kProbe,
+         Found::kProbe},
+        {"an entry that names nothing", nothing + ":" + found + ":" + decoy, elsewhere,
+         Found::kProbe, Found::kProbe},
+        {"nothing on PATH", empty + ":" + nothing, elsewhere, Found::kNothing, Found::kNothing},
+        // Last, as Cygwin cannot have it (below).
+        {"an empty entry last", empty + ":", here, Found::kProbe, Found::kNothing},
+    };
+    const bool cygwin = harness::launcher_libc() == "cygwin";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": PATH=" + c.path);
+        const bool trailing = !c.path.empty() && c.path.back() == ':';
+        if (cygwin && trailing) {
+            GTEST_SKIP() << "the launcher in the build tree finds cygwin1.dll through /usr/bin "
+                            "on PATH, which would follow the trailing empty entry and make it "
+                            "an inner one";
+        }
+        // An empty PATH passes the caller's own on to Windows, which finds
+        // cygwin1.dll through it (the man page says so).
+        Start s = through({name, "arg"});
+        s.cwd = c.cwd;
+        s.env[0] = "PATH=" + (c.path.empty() ? c.path : harness::loadable_path(c.path));
+        const Outcome o = harness::start(s);
+        const Found expected =
+            cygwin && !harness::cygwin_3_4_or_later() ? c.found_by_cygwin_3_3 : c.found;
+        if (expected == Found::kNothing) {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, not_found(name));
+            continue;
+        }
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        const std::vector<std::string> args = parse(o.out).args;
+        if (expected == Found::kProbe) {
+            EXPECT_EQ(args, (std::vector<std::string>{name, "arg"}));
+        } else {
+            ASSERT_FALSE(args.empty());
+            EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
+                      (std::vector<std::string>{decoy_file, "arg"}));
+        }
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// Whatever the entries, the command gets them all, in order, and nothing
+// else. The control starts the probe directly with the same environment:
+// on Linux, whose exec passes it as it is, it must see exactly what it was
+// given; elsewhere (Cygwin adds SYSTEMROOT and WINDIR to an environment
+// without them) what it sees is what the command must see too.
+TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
+    const std::string no_libraries = dir_.mkdir("no-libraries");
+    auto with = [this](std::vector<std::string> more) {
+        std::vector<std::string> env = env_;
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::string> env;
+        std::string word;
+    };
+    const std::vector<Case> cases = {
+        // The dynamic loader reads these, and a static launcher ignores
+        // them; at these values they change nothing, and the command gets
+        // them as they are.
+        {"the loader's variables, at harmless values",
+         with({"LD_PRELOAD=", "LD_LIBRARY_PATH=" + no_libraries, "LD_BIND_NOW=1",
+               "LD_AUDIT=", "GLIBC_TUNABLES="}),
+         "probe"},
+        {"the loader's variables first",
+         {"LD_LIBRARY_PATH=" + no_libraries, "LD_PRELOAD=", env_[0], env_[1]},
+         "probe"},
+        {"a name given twice",
+         with({"RUN_TEST_TWICE=first", "RUN_TEST_BETWEEN=x", "RUN_TEST_TWICE=second"}), "probe"},
+        // The search takes the first, as getenv does.
+        {"PATH given twice", with({"PATH=/nonexistent"}), "probe"},
+        {"an entry without =", with({"RUN_TEST_NO_EQUALS"}), "probe"},
+        {"an empty entry, and one that begins with =", with({"", "=value"}), "probe"},
+        {"no environment at all", {}, harness::probe()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start direct;
+        direct.program = harness::probe();
+        direct.argv = {c.word};
+        direct.env = c.env;
+        direct.cwd = work_;
+        const Outcome control = harness::start(direct);
+        ASSERT_EQ(describe(control.status), "exit 0") << control.err;
+        const std::vector<std::string> seen = parse(control.out).env;
+#ifdef __linux__
+        ASSERT_EQ(seen, c.env) << "the probe itself, started directly";
+#endif
+        Start s = through({c.word});
+        s.env = c.env;
+        const Outcome o = harness::start(s);
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(parse(o.out).env, seen);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// Whatever makes the start fail, the caller gets the one line, with the
+// word whole, and 127.
+TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
+    dir_.link("/nonexistent/target", "bin/dangling");
+    const std::string dir_interpreter = dir_.write("bin/dir-interpreter", "#!/\n", 0755);
+    std::vector<std::string> words = {
+        std::string(300, 'n'),   // past NAME_MAX: glibc and musl refuse to search for it
+        std::string(5000, 'n'),  // past PATH_MAX
+        long_path(dir_.path(), 5000, 'p') + "/probe",  // a path past PATH_MAX
+        dir_.path() + "/" + std::string(300, 'c'),     // a name past NAME_MAX in a path
+        "dangling",                                    // a link to nothing, on PATH
+        bin_ + "/dangling",                            // the same, by its path
+        bin_ + "/noexec/probe",                        // a path through a file
+        bin_ + "/probe/",                              // a program, as if a directory
+        dir_interpreter,                               // a "#!" line that names a directory
+    };
+#ifdef __linux__
+    // Past 64 KiB, which fits Linux's limit for one word (128 KiB).
+    words.push_back(std::string(100000, 'n'));
+#endif
+    for (const std::string &word : words) {
+        SCOPED_TRACE(word.substr(0, 80) + "... (" + std::to_string(word.size()) + " bytes)");
+        const Outcome o = harness::start(through({word, "arg"}));
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.size(), not_found(word).size());
+        EXPECT_TRUE(o.err == not_found(word)) << o.err.substr(0, 200);
+    }
+}
+
+// A pair of connected datagram sockets, closed when the case ends.
+struct DatagramPair {
+    DatagramPair() {
+        if (socketpair(AF_UNIX, SOCK_DGRAM, 0, fds) != 0) {
+            fds[0] = fds[1] = -1;
+        }
+    }
+    ~DatagramPair() {
+        for (int fd : fds) {
+            if (fd >= 0) {
+                (void)close(fd);
+            }
+        }
+    }
+    DatagramPair(const DatagramPair &) = delete;
+    DatagramPair &operator=(const DatagramPair &) = delete;
+    int fds[2] = {-1, -1};
+};
+
+// Every record waiting on a socket that does not block, one string each.
+std::vector<std::string> records(int fd) {
+    std::vector<std::string> all;
+    std::vector<char> buf(std::size_t{1} << 18);
+    ssize_t got = 0;
+    while ((got = recv(fd, buf.data(), buf.size(), 0)) >= 0) {
+        all.emplace_back(buf.data(), static_cast<std::size_t>(got));
+    }
+    return all;
+}
+
+// The line goes out in one write, whatever the word's length, so that the
+// lines of failures at the same time never mix. Standard error is a
+// datagram socket here, where each write is one record: the line must be
+// the one record there. The control writes the line from here, to show that
+// the socket carries a record of that size whole. The lengths pass the
+// buffers of the C libraries' stdio (80 bytes in musl, 8 KiB in glibc).
+TEST_F(Launcher, TheLineOfAFailedStartIsOneWrite) {
+    const std::string stem = "no-such-command";
+    std::vector<std::size_t> lengths = {stem.size(), 70, 8200};
+#ifdef __linux__
+    lengths.push_back(100000);  // fits Linux's limit for one word
+#endif
+    for (const std::size_t length : lengths) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        const std::string word = stem + std::string(length - stem.size(), 'w');
+        const std::string line = not_found(word);
+        const DatagramPair pair;
+        ASSERT_GE(pair.fds[0], 0) << strerror(errno);
+        const int room = 1 << 18;
+        (void)setsockopt(pair.fds[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        (void)setsockopt(pair.fds[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        ASSERT_EQ(fcntl(pair.fds[0], F_SETFL, O_NONBLOCK), 0);
+        if (write(pair.fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            GTEST_SKIP() << "this system's datagram sockets carry no record of " << line.size()
+                         << " bytes: " << strerror(errno);
+        }
+        ASSERT_EQ(records(pair.fds[0]), std::vector<std::string>{line}) << "the control";
+
+        Start s = through({word});
+        s.stderr_fd = pair.fds[1];
+        const Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        const std::vector<std::string> got = records(pair.fds[0]);
+        EXPECT_EQ(got.size(), 1U) << "the line came in " << got.size() << " writes";
+        EXPECT_TRUE(!got.empty() && got[0] == line) << "the first write was not the line";
+    }
+}
+
+// The command's exec can fail where the launcher's own exec succeeded: Linux
+// counts the file's path with the vector and the environment, and the path
+// that the search finds can be thousands of bytes longer than the
+// launcher's own (whose vector is longer by "run" alone). The case finds
+// the smallest environment with which a command under a long directory
+// cannot be exec'd (E2BIG), then starts the launcher with it: the launcher
+// starts, and its exec of the command fails. The controls: the same word,
+// vector and environment, but for the directory, run the command; and a
+// byte less runs it from the long directory too.
+TEST_F(Launcher, ACommandTooBigToExecGivesTheLineAnd127) {
+#ifndef __linux__
+    GTEST_SKIP() << "the sizes are found by Linux's accounting of an exec's path, vector and "
+                    "environment";
+#endif
+    const std::string name = "big-cmd";
+    const std::string deep = long_directory(dir_, "deep", 3000);
+    dir_.link(harness::probe(), deep.substr(dir_.path().size() + 1) + "/" + name);
+    const std::string near = dir_.mkdir("near");
+    dir_.link(harness::probe(), "near/" + name);
+    const std::string deep_path = "PATH=" + deep;
+    // As long as deep_path: the near directory, then one that names nothing.
+    std::string near_path = "PATH=" + near + ":/";
+    near_path.resize(deep_path.size(), 'n');
+    ASSERT_LT(harness::launcher().size() + 100, deep.size());
+
+    // The stack limit bounds an exec's vector and environment (a quarter of
+    // it, 128 KiB at the least): a smaller one makes the search quicker.
+    rlimit stack{};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    stack.rlim_cur = std::min(stack.rlim_max, rlim_t{1} << 20);
+    // PATH, the fixture's others, and `size` bytes in 32 entries.
+    auto environment = [this](const std::string &path, std::size_t size) {
+        std::vector<std::string> env = env_;
+        env[0] = path;
+        for (std::size_t i = 0; i < 32; ++i) {
+            env.push_back("RUN_TEST_PAD=" + std::string(size / 32 + (i < size % 32 ? 1 : 0), 'p'));
+        }
+        return env;
+    };
+    auto with_limit = [&stack](Start s) {
+        s.limits[RLIMIT_STACK] = stack;
+        return s;
+    };
+    auto exec_fits = [&](std::size_t size) {
+        Start direct;
+        direct.program = deep + "/" + name;
+        direct.argv = {name, "arg"};
+        direct.env = environment(deep_path, size);
+        const Outcome o = harness::start(with_limit(direct));
+        EXPECT_TRUE(describe(o.status) == "exit 0" ||
+                    describe(o.status) == "exit " + std::to_string(harness::kCannotExec))
+            << describe(o.status);
+        return describe(o.status) == "exit 0";
+    };
+    std::size_t fits = 0;
+    std::size_t too_big = std::size_t{1} << 16;
+    ASSERT_TRUE(exec_fits(fits));
+    while (exec_fits(too_big)) {
+        fits = too_big;
+        too_big *= 2;
+        ASSERT_LE(too_big, std::size_t{1} << 24) << "no exec was refused";
+    }
+    while (too_big - fits > 1) {
+        const std::size_t middle = fits + (too_big - fits) / 2;
+        if (exec_fits(middle)) {
+            fits = middle;
+        } else {
+            too_big = middle;
+        }
+    }
+
+    const std::vector<std::string> words = {name, "arg"};
+    Start s = with_limit(through(words));
+    s.env = environment(deep_path, too_big);
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 127")
+        << "(" << harness::kCannotExec << ": the launcher itself could not be exec'd)";
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, not_found(name));
+
+    s.env = environment(near_path, too_big);
+    o = harness::start(s);
+    expect_the_probe(s, o, words);
+
+    s.env = environment(deep_path, fits);
+    o = harness::start(s);
+    expect_the_probe(s, o, words);
+}
+
+// Words that look like options are command words like any other: not found,
+// they give the line and 127; found on PATH as files of those names, they
+// run with their vector, and the words after them are its arguments.
+TEST_F(Launcher, ThereAreNoOptions) {
+    const std::string options = dir_.mkdir("options");
+    for (const char *name : {"--", "--help", "--version", "-h", "-V", "-"}) {
+        dir_.link(harness::probe(), std::string("options/") + name);
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"--version"},
+        {"-h"},
+        {"-V"},
+        {"--", "probe", "arg"},
+        {"--help", "probe"},
+        {"-V", "-h", "--version"},
+        {"-", "arg"},
+    };
+    for (const auto &words : cases) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        // bin_ holds the probe, which a launcher that took the first word for
+        // an option would run.
+        Start s = through(words);
+        Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found(words[0]));
+
+        s.env[0] = "PATH=" + harness::loadable_path(options + ":" + bin_);
+        o = harness::start(s);
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(parse(o.out).args, words);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// Every combination of the caller's SIGINT and SIGQUIT, ignored or not and
+// blocked or not, with or without other signals ignored and blocked (among
+// them real-time ones): SIGINT and SIGQUIT are at their default in the
+// command, every other action is as the caller left it, and the blocked
+// set is exactly the caller's.
+TEST_F(Launcher, SigintAndSigquitAreResetInEveryCombinationAndAllElsePasses) {
+    const std::set<int> real_time = {SIGRTMIN, std::min(SIGRTMIN + 1, SIGRTMAX), SIGRTMAX};
+    std::vector<int> others_ignored = {SIGHUP};
+    std::vector<int> others_blocked = {SIGUSR2};
+    others_ignored.insert(others_ignored.end(), real_time.begin(), real_time.end());
+    others_blocked.insert(others_blocked.end(), real_time.begin(), real_time.end());
+    const std::vector<std::pair<const char *, std::vector<int>>> ignored = {
+        {"neither ignored", {}},
+        {"SIGINT ignored", {SIGINT}},
+        {"SIGQUIT ignored", {SIGQUIT}},
+        {"both ignored", {SIGINT, SIGQUIT}},
+    };
+    for (const auto &[ignored_name, ignore] : ignored) {
+        for (const bool both_blocked : {false, true}) {
+            for (const bool others : {false, true}) {
+                SCOPED_TRACE(std::string(ignored_name) + (both_blocked ? ", both blocked" : "") +
+                             (others ? ", others ignored and blocked" : ""));
+                Start s = through({"probe"});
+                s.ignore = ignore;
+                if (both_blocked) {
+                    s.block = {SIGINT, SIGQUIT};
+                }
+                std::map<int, std::string> actions;
+                if (others) {
+                    s.ignore.insert(s.ignore.end(), others_ignored.begin(), others_ignored.end());
+                    s.block.insert(s.block.end(), others_blocked.begin(), others_blocked.end());
+                    for (int sig : others_ignored) {
+                        actions[sig] = "ignore";
+                    }
+                }
+                const Outcome o = harness::start(s);
+                ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+                const Report r = parse(o.out);
+                EXPECT_EQ(r.actions, actions);
+                EXPECT_EQ(r.blocked, std::set<int>(s.block.begin(), s.block.end()));
+            }
+        }
+    }
+}
+
+// Sizes past any fixed limit that a launcher might have: for PATH (its
+// length, an entry's), for the word, for the environment (its count and
+// size). The vector's count and one long word are argv_property_test's. The
+// sizes fit Linux's argument limits (a quarter of the stack limit for the
+// whole, 128 KiB for one string); elsewhere they may not.
+TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
+#ifndef __linux__
+    GTEST_SKIP() << "the sizes here fit Linux's argument limits; elsewhere they may not";
+#endif
+    const std::string name = "run-test-cmd";
+    const std::string found = dir_.mkdir("found");
+    dir_.link(harness::probe(), "found/" + name);
+    // Past NAME_MAX and 2 KiB, with room for the name below PATH_MAX.
+    const std::string deep = long_directory(dir_, "deep", 3000);
+    dir_.link(harness::probe(), deep.substr(dir_.path().size() + 1) + "/" + name);
+    // 500 entries of about 230 bytes that name nothing: past 64 KiB and
+    // 100,000 bytes, below the 128 KiB that one string may have.
+    std::string many;
+    for (int i = 0; i < 500; ++i) {
+        many += long_path(dir_.path() + "/nothing-" + std::to_string(i), 230, 'n') + ":";
+    }
+    std::vector<std::string> thousands;
+    thousands.reserve(5000);
+    for (int i = 0; i < 5000; ++i) {
+        thousands.push_back("RUN_TEST_" + std::to_string(i) + "=" + std::to_string(i));
+    }
+    struct Case {
+        const char *name;
+        std::vector<std::string> words;
+        std::string path;
+        std::vector<std::string> more_env;
+    };
+    const std::vector<Case> cases = {
+        {"a PATH of 115,000 bytes, the match last", {name, "arg"}, many + found, {}},
+        {"an entry of 3,000 bytes that holds the match", {name, "arg"}, deep, {}},
+        // glibc then tries the working directory, as for an empty entry:
+        // the fixture's holds no such name.
+        {"an entry past PATH_MAX, passed over",
+         {name, "arg"},
+         long_path(dir_.path() + "/too-long", 5000, 'n') + ":" + found,
+         {}},
+        {"a word of 3,000 bytes", {deep + "/" + name, "arg"}, found, {}},
+        {"5,000 entries in the environment", {name}, found, thousands},
+        {"an entry of 100,000 bytes", {name}, found, {"RUN_TEST_BIG=" + std::string(100000, 'b')}},
+        {"an environment of 512 KiB",
+         {name},
+         found,
+         std::vector<std::string>(8, "RUN_TEST_SOME=" + std::string(65536, 's'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through(c.words);
+        s.env[0] = "PATH=" + c.path;
+        s.env.insert(s.env.end(), c.more_env.begin(), c.more_env.end());
+        const Outcome o = harness::start(s);
+        expect_the_probe(s, o, c.words);
+    }
+}
+
+}  // namespace
