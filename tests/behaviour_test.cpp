@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -562,6 +563,39 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
         s.env.insert(s.env.end(), c.more_env.begin(), c.more_env.end());
         const Outcome o = harness::start(s);
         expect_the_probe(s, o, c.words);
+    }
+}
+
+// glibc and musl end the search at a name that an entry and the word make
+// too long, as at any failure but a missing or unusable file: the later
+// match never runs. The control is the same PATH with the match first.
+TEST_F(Launcher, TheSearchEndsWhereAnEntryAndTheWordMakeANameTooLong) {
+    if (harness::launcher_libc() == "cygwin") {
+        GTEST_SKIP() << "Cygwin's search makes names of its own (with .exe and .com)";
+    }
+    const std::string name = "run-test-cmd";
+    const std::string found = dir_.mkdir("found");
+    dir_.link(harness::probe(), "found/" + name);
+    // An entry of short names that leaves too little room for "/" and the
+    // word below PATH_MAX, and one whose last name is past NAME_MAX.
+    std::string full = dir_.path() + "/full";
+    while (full.size() < PATH_MAX - 2) {
+        full += "/n";
+    }
+    full.resize(PATH_MAX - 2);
+    const std::string past_name_max = dir_.path() + "/" + std::string(NAME_MAX + 1, 'n');
+    for (const std::string &entry : {full, past_name_max}) {
+        SCOPED_TRACE(entry.size());
+        Start control = through({name, "arg"});
+        control.env[0] = "PATH=" + found + ":" + entry;
+        expect_the_probe(control, harness::start(control), {name, "arg"});
+
+        Start s = through({name, "arg"});
+        s.env[0] = "PATH=" + entry + ":" + found;
+        const Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_TRUE(o.out.empty()) << "the later match ran";
+        EXPECT_EQ(o.err, not_found(name));
     }
 }
 
