@@ -1,8 +1,8 @@
 // run: start a command with SIGINT and SIGQUIT at their default action.
 //
-// A signal that is ignored stays ignored across an exec. A shell without job
-// control starts its background jobs with both signals ignored, and a script
-// cannot reset them. So this program resets them, once, and then execs the
+// An exec keeps a signal ignored when it was ignored before. A shell without
+// job control makes every background job ignore both of these, and a script
+// cannot undo that. So this program resets them, once, and then execs the
 // command in its own place.
 
 #include <signal.h>
@@ -36,12 +36,10 @@ int main(int argc, char *argv[]) {
     // If the reader of stderr has gone, the status must stay 127, not
     // become death by SIGPIPE.
     (void)signal(SIGPIPE, SIG_IGN);
-    // The line goes out in one call, whatever the word's length, so that
-    // the lines of failures at the same time do not mix. (In a pipe, POSIX
-    // promises that only for a line of up to PIPE_BUF bytes.) stdio would
-    // not do the same: it writes an unbuffered stderr in pieces of its
-    // buffer's size, which is 80 bytes in musl and 8192 in glibc. The word
-    // is written as bytes, never used as a format.
+    // One call for the whole line, not stdio: stdio writes an unbuffered
+    // stderr in pieces of its own buffer's size (80 bytes in musl, 8192 in
+    // glibc), and another process's line could land between two pieces.
+    // The word is written as bytes, never used as a format.
     char tail[] = ": Command not found\n";
     iovec line[] = {{argv[0], strlen(argv[0])}, {tail, sizeof tail - 1}};
     (void)writev(STDERR_FILENO, line, 2);
