@@ -214,6 +214,10 @@ TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
         {"PATH given twice", with({"PATH=/nonexistent"}), "probe"},
         {"an entry without =", with({"RUN_TEST_NO_EQUALS"}), "probe"},
         {"an empty entry, and one that begins with =", with({"", "=value"}), "probe"},
+        // A shell's exported function, and a PWD that names a directory
+        // other than the working one, which the command must not be moved to.
+        {"a shell's function, and a PWD that is not the working directory",
+         with({"BASH_FUNC_run_test%%=() {  echo hi\n}", "PWD=" + dir_.path()}), "probe"},
         {"no environment at all", {}, harness::probe()},
     };
     for (const Case &c : cases) {
@@ -234,6 +238,7 @@ TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
         const Outcome o = harness::start(s);
         ASSERT_EQ(describe(o.status), "exit 0") << o.err;
         EXPECT_EQ(parse(o.out).env, seen);
+        EXPECT_EQ(parse(o.out).cwd, work_) << "the working directory";
         EXPECT_EQ(o.err, "");
     }
 }

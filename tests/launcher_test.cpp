@@ -89,6 +89,9 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
 }
 
 TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
+    // What "~/probe" would name, were a tilde expanded: HOME is the case's
+    // directory.
+    dir_.link(harness::probe(), "probe");
     struct Case {
         const char *name;
         std::vector<std::string> words;
@@ -103,6 +106,8 @@ TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
         {"a directory named by path", {bin_ + "/adir"}},
         {"an empty word", {""}},
         {"a word with a slash is not looked up on PATH", {"pathonly/probe"}},
+        {"nor is one that begins with ./", {"./probe"}},
+        {"a tilde is not expanded", {"~/probe"}},
         {"format directives are printed as they stand", {"%s%n%x%%"}},
         {"bytes that are not UTF-8", {"\xff\xfe-\x80word"}},
         {"blanks and quotes", {"a 'b' \"c\""}},
@@ -279,9 +284,12 @@ TEST_F(Launcher, ArgumentsReachTheCommandUnchangedAndInOrder) {
 }
 
 TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
+    // A command of the launcher's own name is a command like any other.
+    dir_.link(harness::probe(), "bin/run");
     const std::vector<std::string> words = {
         "probe",          // found on PATH
         "-probe",         // found on PATH, though it looks like an option
+        "run",            // found on PATH, with the launcher's name
         bin_ + "/probe",  // an absolute path
         "sub/probe",      // relative to the working directory, not PATH
         "./sub/probe",
