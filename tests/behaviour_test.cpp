@@ -589,14 +589,24 @@ TEST_F(Launcher, TheSearchEndsWhereAnEntryAndTheWordMakeANameTooLong) {
     }
     full.resize(PATH_MAX - 2);
     const std::string past_name_max = dir_.path() + "/" + std::string(NAME_MAX + 1, 'n');
-    for (const std::string &entry : {full, past_name_max}) {
-        SCOPED_TRACE(entry.size());
+    struct Row {
+        const char *name;
+        std::string match_first;  // the control
+        std::string match_last;
+    };
+    const std::vector<Row> rows = {
+        {"a path of PATH_MAX bytes", "PATH=" + found + ":" + full, "PATH=" + full + ":" + found},
+        {"a name past NAME_MAX", "PATH=" + found + ":" + past_name_max,
+         "PATH=" + past_name_max + ":" + found},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
         Start control = through({name, "arg"});
-        control.env[0] = "PATH=" + found + ":" + entry;
+        control.env[0] = row.match_first;
         expect_the_probe(control, harness::start(control), {name, "arg"});
 
         Start s = through({name, "arg"});
-        s.env[0] = "PATH=" + entry + ":" + found;
+        s.env[0] = row.match_last;
         const Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "exit 127");
         EXPECT_TRUE(o.out.empty()) << "the later match ran";

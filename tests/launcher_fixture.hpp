@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,19 @@ constexpr const char *kShowArgs = "printf '%s|' \"$0\" \"$@\"\n";
 inline std::string not_found(const std::string &word) {
     return word + ": Command not found\n";
 }
+
+// A descriptor that is closed when the case ends, however it ends.
+struct Descriptor {
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            (void)close(fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    const int fd;
+};
 
 // Every signal whose action can be set, up to the last real-time one: not
 // SIGKILL and SIGSTOP, nor a number that the C library keeps for itself

@@ -26,19 +26,6 @@ using harness::parse;
 using harness::Report;
 using harness::Start;
 
-// A descriptor that is closed when the case ends, however it ends.
-struct Descriptor {
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            (void)close(fd);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    const int fd;
-};
-
 std::string octal(int mode) {
     char text[16];
     (void)std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode));

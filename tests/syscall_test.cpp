@@ -378,19 +378,6 @@ bool runs_natively_under(int launcher, int tracer) {
            (tracer == 183 && launcher == 40);
 }
 
-// A descriptor that is closed when the case ends, however it ends.
-struct Descriptor {
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            (void)close(fd);
-        }
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int fd;
-};
-
 class Syscalls : public Launcher {
 protected:
     // The calls of a program (the launcher, or the control) started as the
