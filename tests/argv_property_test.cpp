@@ -126,7 +126,8 @@ TEST_F(Arguments, TensOfThousandsOfWords) {
     GTEST_SKIP() << "the sizes here fit Linux's argument limits; elsewhere they may not";
 #endif
     std::mt19937_64 rng(first_seed());
-    std::vector<std::string> args(30000);
+    // Past 65,536 words, for a launcher with a fixed array of that size.
+    std::vector<std::string> args(70000);
     for (std::string &a : args) {
         a = std::string(std::uniform_int_distribution<std::size_t>(0, 8)(rng), 'w');
     }

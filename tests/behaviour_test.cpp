@@ -95,6 +95,39 @@ void expect_the_probe(const Start &s, const Outcome &o, const std::vector<std::s
 // first, which shows its own path; or at nothing, which gives the line.
 enum class Found { kProbe, kDecoy, kNothing };
 
+// A script's interpreter is given the path that the search formed, as it
+// stands: the entry, a slash and the word, or the word itself when it holds
+// a slash. Nothing in it is cleaned up or made absolute.
+TEST_F(Launcher, AScriptsInterpreterGetsThePathAsTheSearchFormedIt) {
+    if (harness::launcher_libc() == "cygwin") {
+        GTEST_SKIP() << "Cygwin's search forms paths of its own, with .exe and .com";
+    }
+    const std::string scripts = dir_.mkdir("work/scripts");
+    dir_.write("work/scripts/show", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\"\n", 0755);
+    struct Case {
+        const char *name;
+        std::string path;
+        std::string word;
+        std::string zero;  // what the script finds as $0
+    };
+    const std::vector<Case> cases = {
+        {"an entry that ends with a slash", scripts + "/", "show", scripts + "//show"},
+        {"a relative entry", "scripts", "show", "scripts/show"},
+        {"a relative entry that begins with ./", "./scripts", "show", "./scripts/show"},
+        {"a word with doubled slashes", bin_, ".//scripts//show", ".//scripts//show"},
+        {"an absolute word", bin_, scripts + "/show", scripts + "/show"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through({c.word, "arg"});
+        s.env[0] = "PATH=" + c.path;
+        const Outcome o = harness::start(s);
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        EXPECT_EQ(o.out, c.zero + "|arg|");
+        EXPECT_EQ(o.err, "");
+    }
+}
+
 // Each row sets PATH and the working directory, and names the file that
 // the C library's search finds. An empty entry names the working directory
 // in glibc, musl and Cygwin since 3.4; before 3.4, Cygwin's names / (but
@@ -533,10 +566,11 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
     for (int i = 0; i < 500; ++i) {
         many += long_path(dir_.path() + "/nothing-" + std::to_string(i), 230, 'n') + ":";
     }
+    // Past 65,536 entries, and short, to stay below Linux's limit.
     std::vector<std::string> thousands;
-    thousands.reserve(5000);
-    for (int i = 0; i < 5000; ++i) {
-        thousands.push_back("RUN_TEST_" + std::to_string(i) + "=" + std::to_string(i));
+    thousands.reserve(70000);
+    for (int i = 0; i < 70000; ++i) {
+        thousands.push_back("V" + std::to_string(i) + "=");
     }
     struct Case {
         const char *name;
@@ -554,7 +588,7 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
          long_path(dir_.path() + "/too-long", 5000, 'n') + ":" + found,
          {}},
         {"a word of 3,000 bytes", {deep + "/" + name, "arg"}, found, {}},
-        {"5,000 entries in the environment", {name}, found, thousands},
+        {"70,000 entries in the environment", {name}, found, thousands},
         {"an entry of 100,000 bytes", {name}, found, {"RUN_TEST_BIG=" + std::string(100000, 'b')}},
         {"an environment of 512 KiB",
          {name},

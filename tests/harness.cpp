@@ -79,6 +79,8 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     (void)dup2(out, STDOUT_FILENO);
     if (s.stderr_fd >= 0) {
         (void)dup2(s.stderr_fd, STDERR_FILENO);
+    } else if (s.closed_stderr) {
+        (void)close(STDERR_FILENO);
     } else if (s.broken_stderr) {
         int broken[2];
         if (pipe(broken) != 0) {

@@ -80,6 +80,7 @@ struct Start {
     int keep_fd = -1;              // a descriptor left open across the exec
     int stdin_fd = -1;             // the standard input; -1: /dev/null
     bool broken_stderr = false;    // stderr a pipe whose read end is closed
+    bool closed_stderr = false;    // no stderr at all: descriptor 2 closed
     int stderr_fd = -1;            // the standard error; -1: a pipe that the harness reads
     int umask = -1;                // the file mode creation mask, or -1: the test's own
     int nice = 0;                  // added to the nice value

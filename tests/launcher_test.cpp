@@ -1,6 +1,7 @@
 // Black-box tests of the launcher: each case starts it as a real process and
 // looks at what the started command received, through the probe.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -95,6 +96,9 @@ TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
         {"a word with a slash is not looked up on PATH", {"pathonly/probe"}},
         {"nor is one that begins with ./", {"./probe"}},
         {"a tilde is not expanded", {"~/probe"}},
+#ifndef __CYGWIN__
+        {"a suffix is not dropped", {"probe.exe"}},
+#endif
         {"format directives are printed as they stand", {"%s%n%x%%"}},
         {"bytes that are not UTF-8", {"\xff\xfe-\x80word"}},
         {"blanks and quotes", {"a 'b' \"c\""}},
@@ -238,15 +242,46 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     }
 }
 
-// Once the exec has failed, nothing is left to inherit the launcher's
-// signal actions, and a standard error that nobody reads any more must not
-// turn the failed start into a death by SIGPIPE.
-TEST_F(Launcher, AFailedStartEnds127EvenWhenStandardErrorIsABrokenPipe) {
-    Start s = through({"no-such-command", "arg"});
-    s.broken_stderr = true;
-    Outcome o = harness::start(s);
-    EXPECT_EQ(describe(o.status), "exit 127");
-    EXPECT_EQ(o.out, "");
+// Once the exec has failed, the line is all that is left to do, and the
+// status is 127 whether or not it can be written. Nothing is left to
+// inherit the launcher's signal actions, so a standard error that nobody
+// reads any more must not turn the failed start into a death by SIGPIPE.
+// A standard error that is closed, or full and set not to block, takes no
+// line: the launcher neither waits for it nor writes elsewhere.
+TEST_F(Launcher, AFailedStartEnds127WhenTheLineCannotBeWritten) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const Descriptor reader(ends[0]);
+    const Descriptor writer(ends[1]);
+    ASSERT_EQ(fcntl(writer.fd, F_SETFL, fcntl(writer.fd, F_GETFL) | O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (write(writer.fd, block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the pipe could not be filled";
+    while (write(writer.fd, "x", 1) > 0) {
+    }
+
+    struct Case {
+        const char *name;
+        bool broken = false;
+        bool closed = false;
+        int fd = -1;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe whose reader has gone", true, false, -1},
+        {"closed", false, true, -1},
+        {"a full pipe that does not block", false, false, writer.fd},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s = through({"no-such-command", "arg"});
+        s.broken_stderr = c.broken;
+        s.closed_stderr = c.closed;
+        s.stderr_fd = c.fd;
+        Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+    }
 }
 
 TEST_F(Launcher, ArgumentsReachTheCommandUnchangedAndInOrder) {
