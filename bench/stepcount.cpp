@@ -52,6 +52,7 @@ unsigned long long pc(pid_t pid) {
     unsigned long regs[64] = {};
     iovec io{regs, sizeof regs};
     // The register set's number goes where ptrace takes an address.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a number, never dereferenced
     void *const set = reinterpret_cast<void *>(static_cast<unsigned long>(NT_PRSTATUS));
     (void)ptrace(PTRACE_GETREGSET, pid, set, &io);
 #if defined(__aarch64__)
