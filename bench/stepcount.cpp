@@ -121,8 +121,14 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         deliver = 0;
-        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) {
+        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status)) {
             break;
+        }
+        if (WIFSIGNALED(status)) {
+            // Its count would be a part's: say so, and give none.
+            (void)std::fprintf(stderr, "stepcount: %s was killed by signal %d after %llu steps\n",
+                               argv[1], WTERMSIG(status), steps);
+            return 1;
         }
         if (is_exec_event(status)) {
             // The step that ended in the exec was its syscall instruction;
