@@ -15,7 +15,8 @@
 // page faults of each start come from wait4's resource usage (median).
 // stepcount (PATH) then counts the user-space instructions of one start of
 // each, N rounds (3 by default), by single-stepping it (--stepcount= with no
-// PATH leaves the counts out, where stepcount cannot be built): for a launcher
+// PATH leaves the counts out, where stepcount cannot be built, as a failure of
+// stepcount does, with a line on standard error): for a launcher
 // those before its exec of /bin/true, which are its own, and for the direct
 // start those of /bin/true's whole start. Wall time and page faults are
 // printed beside their ratio to the direct start and to the floor.
@@ -251,7 +252,7 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
         "median; before exec: ",
         kTrue, o.starts);
     if (o.stepcount.empty()) {
-        std::printf("not counted here (no stepcount).\n\n");
+        std::printf("not counted here (no stepcount, or it failed, as said above).\n\n");
     } else {
         std::printf(
             "user-space instructions before the exec of %s, median of %d rounds. %s "
@@ -293,7 +294,7 @@ int main(int argc, char **argv) {
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
     args.resize(static_cast<std::size_t>(n));
-    const std::optional<Options> o = parse(args);
+    std::optional<Options> o = parse(args);
     if (!o) {
         return 2;
     }
@@ -314,9 +315,16 @@ int main(int argc, char **argv) {
     for (int r = 0; r < o->rounds && !o->stepcount.empty(); ++r) {
         for (const Subject &s : o->subjects) {
             if (!count_steps(o->stepcount, s, &figures[s.name])) {
-                (void)std::fprintf(stderr, "start_bench: %s could not count %s\n",
+                (void)std::fprintf(stderr,
+                                   "start_bench: %s could not count %s; the instructions are "
+                                   "left out\n",
                                    o->stepcount.c_str(), s.name.c_str());
-                return 1;
+                o->stepcount.clear();
+                for (auto &named : figures) {
+                    named.second.before_exec.clear();
+                    named.second.total.clear();
+                }
+                break;
             }
         }
     }

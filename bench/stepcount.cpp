@@ -15,30 +15,55 @@
 // execs none (N is 0 then). Stepping costs tens of microseconds an
 // instruction, so the program that a launcher starts is not stepped. A repeated string instruction
 // (rep movs and its kind) stops the stepping at each of its iterations; it is counted once, as the
-// processor counts it. Linux only.
+// processor counts it. Linux on x86-64, i386, aarch64, s390x and ppc64le,
+// where the kernel single-steps a process (its 32-bit arm and riscv64
+// kernels cannot).
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/uio.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 // The instruction pointer of a stopped tracee.
 unsigned long long pc(pid_t pid) {
+#if defined(__x86_64__) || defined(__i386__)
     user_regs_struct regs{};
     (void)ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
 #if defined(__x86_64__)
     return regs.rip;
-#elif defined(__i386__)
-    return static_cast<unsigned long long>(regs.eip);
 #else
-#error "stepcount reads the instruction pointer of x86 only"
+    return static_cast<unsigned long long>(regs.eip);
+#endif
+#else
+    // The general registers in the kernel's order (NT_PRSTATUS): aarch64's
+    // x0 to x30, sp and pc; s390x's PSW mask and address first; ppc64's r0
+    // to r31 and nip. The array is larger than any of them.
+    unsigned long regs[64] = {};
+    iovec io{regs, sizeof regs};
+    // The register set's number goes where ptrace takes an address.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a number, never dereferenced
+    void *const set = reinterpret_cast<void *>(static_cast<unsigned long>(NT_PRSTATUS));
+    (void)ptrace(PTRACE_GETREGSET, pid, set, &io);
+#if defined(__aarch64__)
+    return regs[32];
+#elif defined(__s390x__)
+    return regs[1];
+#elif defined(__powerpc64__)
+    return regs[32];
+#else
+#error "stepcount reads the program counter of x86, aarch64, s390x and ppc64 only"
+#endif
 #endif
 }
 
@@ -90,10 +115,20 @@ int main(int argc, char *argv[]) {
     unsigned long long last_pc = pc(pid);
     int deliver = 0;
     while (true) {
-        (void)ptrace(PTRACE_SINGLESTEP, pid, nullptr, deliver);
+        if (ptrace(PTRACE_SINGLESTEP, pid, nullptr, deliver) != 0) {
+            (void)std::fprintf(stderr, "stepcount: cannot single-step %s: %s\n", argv[1],
+                               std::strerror(errno));
+            return 1;
+        }
         deliver = 0;
-        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) {
+        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status)) {
             break;
+        }
+        if (WIFSIGNALED(status)) {
+            // Its count would be a part's: say so, and give none.
+            (void)std::fprintf(stderr, "stepcount: %s was killed by signal %d after %llu steps\n",
+                               argv[1], WTERMSIG(status), steps);
+            return 1;
         }
         if (is_exec_event(status)) {
             // The step that ended in the exec was its syscall instruction;
