@@ -1,11 +1,13 @@
-// floor: the least that a launcher can be, as the benchmark's yardstick.
+// The floor is the least that a launcher can be. The benchmark uses it as a
+// yardstick.
 //
-// No C library and no start-up code: the kernel enters _start, which sets
-// SIGINT and SIGQUIT to their default action with two rt_sigaction calls
-// and execs argv[1] with execve (a path: there is no PATH search), exiting
-// 127 if that returns and 1 without a command. Linux on x86-64, i386,
-// aarch64, 32-bit arm, s390x, ppc64le and riscv64: each has its own system
-// call numbers, calling sequence and entry point below.
+// It has no C library and no start-up code. The kernel enters _start, which
+// sets SIGINT and SIGQUIT to their default action with two rt_sigaction
+// calls. Then it execs argv[1] with execve. The word is a path, since there
+// is no PATH search. The floor exits 127 if execve returns, and 1 without a
+// command. It runs on Linux on x86-64, i386, aarch64, 32-bit arm, s390x,
+// ppc64le and riscv64. Each of these has its own system call numbers,
+// calling sequence and entry point below.
 
 namespace {
 
@@ -33,9 +35,10 @@ constexpr long kExit = 1;
 constexpr long kSigint = 2;
 constexpr long kSigquit = 3;
 
-// The kernel's struct sigaction: all zero is SIG_DFL with no flags. Each
-// of these CPUs has a handler, flags and (but riscv64) a restorer word, and
-// then the 64-bit mask, which rt_sigaction is told the size of.
+// This is the kernel's struct sigaction, where all zero is SIG_DFL with no
+// flags. On each of these CPUs it has a handler and flags, and a restorer word
+// on all but riscv64. Then comes the 64-bit mask, whose size rt_sigaction is
+// told.
 struct KernelSigaction {
     unsigned long handler;
     unsigned long flags;
@@ -43,9 +46,9 @@ struct KernelSigaction {
     unsigned long long mask;
 };
 
-// A system call with four arguments: the number and the arguments in the
-// registers that the CPU's Linux ABI names, the result (unused) left in
-// the first argument's register or the accumulator.
+// This makes a system call with four arguments. The number and the arguments
+// go in the registers that the CPU's Linux ABI names. The result, which is
+// unused, is left in the first argument's register or in the accumulator.
 long syscall4(long number, long a, long b, long c, long d) {
 #if defined(__x86_64__)
     long result = 0;
@@ -87,8 +90,9 @@ long syscall4(long number, long a, long b, long c, long d) {
     asm volatile("svc 0" : "+r"(r2) : "r"(r1), "r"(r3), "r"(r4), "r"(r5) : "memory");
     return r2;
 #elif defined(__powerpc64__)
-    // The kernel may change the number's register, the volatile ones up to
-    // r12, the condition register's first field (its error flag) and more.
+    // The kernel may change the number's register, the volatile registers up
+    // to r12, the first field of the condition register (its error flag), and
+    // more.
     register long r0 asm("r0") = number;
     register long r3 asm("r3") = a;
     register long r4 asm("r4") = b;
@@ -117,7 +121,7 @@ long syscall4(long number, long a, long b, long c, long d) {
 
 }  // namespace
 
-// The initial stack: argc, then argv and its null, then envp.
+// The initial stack holds argc, then argv and its null pointer, then envp.
 extern "C" [[noreturn]] void floor_main(long *stack) {
     const KernelSigaction dfl{};
     (void)syscall4(kRtSigaction, kSigint, reinterpret_cast<long>(&dfl), 0, sizeof dfl.mask);
@@ -133,8 +137,9 @@ extern "C" [[noreturn]] void floor_main(long *stack) {
     exit_with(127);
 }
 
-// The entry point: the kernel leaves the stack pointer at argc, aligned to
-// 16 bytes; it is handed to floor_main as the ABI passes a first argument.
+// This is the entry point. The kernel leaves the stack pointer at argc,
+// aligned to 16 bytes. The pointer is handed to floor_main as the ABI passes
+// a first argument.
 #if defined(__x86_64__)
 asm(".globl _start\n"
     "_start:\n"
@@ -142,7 +147,8 @@ asm(".globl _start\n"
     "    and $-16, %rsp\n"
     "    call floor_main\n");
 #elif defined(__i386__)
-// On the stack, below 12 bytes that keep the call's 16-byte alignment.
+// The argument goes on the stack, below 12 bytes that keep the call's 16-byte
+// alignment.
 asm(".globl _start\n"
     "_start:\n"
     "    mov %esp, %eax\n"

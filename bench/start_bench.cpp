@@ -1,25 +1,29 @@
-// start_bench: what it costs to start a trivial program through the
-// launcher, against starting it directly, through the floor (the least that
-// a launcher can be: bench/floor.cpp), and through GNU env.
+// This benchmark measures what it costs to start a trivial program through
+// the launcher. It compares that with starting the program directly, through
+// the floor (the least that a launcher can be: bench/floor.cpp), and through
+// GNU env.
 //
 //   start_bench [benchmark flags] [--starts=N] [--rounds=N] [--stepcount=PATH]
 //               [--more-variables=N:NAME] NAME=LAUNCHER...
 //
-// Each start runs /bin/true: directly, through each LAUNCHER given (floor=
-// among them, where it was built), and through "env --default-signal=INT,QUIT",
-// each with start_bench's own environment. --more-variables adds one more
-// subject, NAME+N: the launcher NAME with N more variables of 40 bytes each,
-// before the environment's own, so that what a variable costs is a figure.
-// Google Benchmark times N single starts of each (1000 by default), the
-// starts of all of them interleaved at random, and reports the median; the
-// page faults of each start come from wait4's resource usage (median).
-// stepcount (PATH) then counts the user-space instructions of one start of
-// each, N rounds (3 by default), by single-stepping it (--stepcount= with no
-// PATH leaves the counts out, where stepcount cannot be built, as a failure of
-// stepcount does, with a line on standard error): for a launcher
-// those before its exec of /bin/true, which are its own, and for the direct
-// start those of /bin/true's whole start. Wall time and page faults are
-// printed beside their ratio to the direct start and to the floor.
+// Each start runs /bin/true. It runs it directly, through each LAUNCHER
+// given (floor= among them, where it was built), and through
+// "env --default-signal=INT,QUIT". Each one gets start_bench's own
+// environment. --more-variables adds one more subject, NAME+N. That is the
+// launcher NAME with N more variables of 40 bytes each, before the
+// environment's own, so that the cost of a variable becomes a figure.
+// Google Benchmark times N single starts of each subject (1000 by default),
+// with the starts of all of them interleaved at random, and reports the
+// median. The page faults of each start come from wait4's resource usage,
+// and the median is reported too.
+// Then stepcount (PATH) counts the user-space instructions of one start of
+// each subject, N rounds (3 by default), by single-stepping it. With
+// --stepcount= and no PATH the counts are left out, for where stepcount
+// cannot be built. A failure of stepcount leaves them out too, with a line on
+// standard error. For a launcher the count is of the instructions before its
+// exec of /bin/true, which are its own. For the direct start it is the whole
+// start of /bin/true. Wall time and page faults are printed beside their
+// ratio to the direct start and to the floor.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,7 +44,8 @@
 
 #include "exec_vector.hpp"
 
-// POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
+// POSIX has the program declare it. The <unistd.h> of glibc also declares it,
+// for _GNU_SOURCE.
 extern char **environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
@@ -62,7 +67,7 @@ struct Options {
     std::vector<Subject> subjects;
 };
 
-// What one subject measured: single starts, and stepcount's rounds.
+// This holds what one subject measured: single starts, and stepcount's rounds.
 struct Figures {
     std::vector<double> faults;
     std::vector<double> before_exec;
@@ -78,7 +83,8 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The environment that s is started with: its own variables, then environ.
+// This gives the environment that s is started with: its own variables, then
+// environ.
 std::vector<std::string> environment_of(const Subject &s) {
     std::vector<std::string> env = s.more_env;
     for (char **e = environ; *e != nullptr; ++e) {
@@ -87,9 +93,9 @@ std::vector<std::string> environment_of(const Subject &s) {
     return env;
 }
 
-// Starts argv with the environment envp and stdout sent to the given
-// descriptor (or /dev/null) and waits; the page faults of the start, or
-// nothing when it did not exit 0.
+// This starts argv with the environment envp, with stdout sent to the given
+// descriptor (or /dev/null), and waits. It gives the page faults of the start,
+// or nothing when the start did not exit 0.
 std::optional<long> start(std::vector<char *> &argv, std::vector<char *> &envp, int out_fd = -1) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -110,7 +116,7 @@ std::optional<long> start(std::vector<char *> &argv, std::vector<char *> &envp, 
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// One start an iteration, timed by Google Benchmark.
+// Each iteration makes one start, and Google Benchmark times it.
 void time_starts(benchmark::State &state, const Subject &s, Figures *figures) {
     std::vector<char *> argv = exec_vector(s.argv);
     const std::vector<std::string> env = environment_of(s);
@@ -125,7 +131,8 @@ void time_starts(benchmark::State &state, const Subject &s, Figures *figures) {
     }
 }
 
-// One start of s, stepped by stepcount: appends its two counts.
+// This makes one start of s, stepped by stepcount, and appends its two
+// counts.
 bool count_steps(const std::string &stepcount, const Subject &s, Figures *figures) {
     std::vector<std::string> words = {stepcount};
     words.insert(words.end(), s.argv.begin(), s.argv.end());
@@ -159,7 +166,7 @@ bool count_steps(const std::string &stepcount, const Subject &s, Figures *figure
     return ok;
 }
 
-// The median that Google Benchmark computed for each subject, in µs.
+// This gives the median that Google Benchmark computed for each subject, in µs.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
@@ -178,7 +185,8 @@ int number(const std::string &arg, std::size_t prefix) {
     return std::max(1, static_cast<int>(std::strtol(arg.c_str() + prefix, nullptr, 10)));
 }
 
-// The flags that are ours; Google Benchmark has taken its own already.
+// This reads the flags that are ours. Google Benchmark has taken its own
+// already.
 std::optional<Options> parse(const std::vector<char *> &args) {
     Options o;
     o.subjects.push_back({"direct", {kTrue}, {}});
@@ -212,7 +220,7 @@ std::optional<Options> parse(const std::vector<char *> &args) {
         Subject more = *of;
         more.name += "+" + std::to_string(o.more);
         for (int i = 0; i < o.more; ++i) {
-            // RUN_BENCH_MORE_NNN= and a value: 40 bytes with the NUL.
+            // RUN_BENCH_MORE_NNN= and a value make 40 bytes with the NUL.
             char variable[48];
             (void)std::snprintf(variable, sizeof variable, "RUN_BENCH_MORE_%03d=%s", i,
                                 "value-of-twenty-byte");
@@ -224,7 +232,8 @@ std::optional<Options> parse(const std::vector<char *> &args) {
     return o;
 }
 
-// "  1.23" as a ratio to the base, or "     -" where there is no base.
+// This gives a ratio to the base, as "  1.23", or "     -" where there is no
+// base.
 std::string ratio(double value, std::optional<double> base) {
     char text[32];
     if (!base || *base == 0) {
@@ -285,9 +294,9 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
 }  // namespace
 
 int main(int argc, char **argv) {
-    // Interleave by default, so that the subjects share whatever the
-    // machine does meanwhile; flags given on the command line come later
-    // and win.
+    // The starts are interleaved by default, so that the subjects share
+    // whatever the machine does meanwhile. Flags given on the command line
+    // come later and win.
     std::vector<char *> args(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);

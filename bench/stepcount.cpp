@@ -1,23 +1,25 @@
-// stepcount: counts the user-space instructions of one start by
-// single-stepping it under ptrace, for machines where perf cannot count.
+// This program counts the user-space instructions of one start by
+// single-stepping it under ptrace. It is for machines where perf cannot count.
 //
 //   stepcount PROGRAM [ARG...]
 //
-// Starts PROGRAM with ARGs (found along PATH) with standard output sent to
-// /dev/null and steps it until it execs another program, or to its end if
-// it execs none; then it lets it run on, waits, and prints one line:
+// It starts PROGRAM (found along PATH) with the ARGs, with standard output
+// sent to /dev/null. It steps PROGRAM until it execs another program, or to
+// its end if it execs none. Then it lets the process run on, waits, and
+// prints one line:
 //
 //   before-exec N total M
 //
-// where N is the number of instructions from the start of PROGRAM to its
-// exec of another program, and M is the number of all that were stepped:
-// the same as N for a launcher, and the whole start for a program that
-// execs none (N is 0 then). Stepping costs tens of microseconds an
-// instruction, so the program that a launcher starts is not stepped. A repeated string instruction
-// (rep movs and its kind) stops the stepping at each of its iterations; it is counted once, as the
-// processor counts it. Linux on x86-64, i386, aarch64, s390x and ppc64le,
-// where the kernel single-steps a process (its 32-bit arm and riscv64
-// kernels cannot).
+// Here N is the number of instructions from the start of PROGRAM to its exec
+// of another program. M is the number of all the instructions that were
+// stepped. For a launcher M is the same as N. For a program that execs none,
+// M is the whole start, and N is 0. Stepping costs tens of microseconds an
+// instruction, so the program that a launcher starts is not stepped. A
+// repeated string instruction (rep movs and its kind) stops the stepping at
+// each of its iterations. It is counted once, as the processor counts it.
+// The program runs on Linux on x86-64, i386, aarch64, s390x and ppc64le,
+// where the kernel single-steps a process. The kernels for 32-bit arm and
+// riscv64 cannot.
 
 #include <elf.h>
 #include <fcntl.h>
@@ -89,8 +91,9 @@ int main(int argc, char *argv[]) {
         (void)std::fprintf(stderr, "usage: stepcount PROGRAM [ARG...]\n");
         return 2;
     }
-    // Tracer and tracee on one processor: each step is a hand-over between
-    // the two, three times as fast when no other processor must be woken.
+    // The tracer and the tracee run on one processor. Each step is a
+    // hand-over between the two, and it is three times as fast when no other
+    // processor must be woken.
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(static_cast<unsigned>(sched_getcpu()), &one);
@@ -125,14 +128,15 @@ int main(int argc, char *argv[]) {
             break;
         }
         if (WIFSIGNALED(status)) {
-            // Its count would be a part's: say so, and give none.
+            // The count would cover only a part of the start, so the
+            // program says so and gives none.
             (void)std::fprintf(stderr, "stepcount: %s was killed by signal %d after %llu steps\n",
                                argv[1], WTERMSIG(status), steps);
             return 1;
         }
         if (is_exec_event(status)) {
-            // The step that ended in the exec was its syscall instruction;
-            // from here on the instructions are the started program's.
+            // The step that ended in the exec was its syscall instruction.
+            // From here on the instructions are the started program's.
             ++steps;
             before_exec = steps;
             (void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);

@@ -1,30 +1,33 @@
-# Included by every install before its first file (CMakeLists.txt). It
-# makes the directories that files go in, and their parents, DESTDIR's own
-# among them. Each is made 0755 whatever the umask, as in a Debian package
-# (CMake would make them under the umask). Those already there keep their
-# modes. zsh's directory waits for the prefix: Debian's vendor-completions
-# under /usr, else site-functions.
+# Every install includes this file before its first file (see
+# CMakeLists.txt). It makes the directories that the files go in, and their
+# parents, including DESTDIR's own. Each one is made 0755 whatever the umask,
+# as in a Debian package. (CMake would make them under the umask.) The
+# directories that are already there keep their modes. The directory for zsh
+# waits for the prefix: it is Debian's vendor-completions under /usr, and
+# site-functions elsewhere.
 #
 # run_record() writes down what the install has put in place so far. It
 # runs here and after each install rule, so an install that fails half-way
-# leaves a record of what it did place. The record is install_record.cmake
-# in the build directory, for the uninstall (cmake/uninstall.cmake). It is
-# CMake code that sets five variables: destdir and prefix, as the install
-# took them; files and dirs, relative to the prefix, or absolute under
-# DESTDIR; and above, the number of directories made for the prefix: its
-# own and those of its parents that were missing.
+# leaves a record of what it did place. The record is install_record.cmake in
+# the build directory, and the uninstall reads it (cmake/uninstall.cmake). It
+# is CMake code that sets five variables. The variables destdir and prefix
+# hold the values that the install took. The variables files and dirs hold
+# paths relative to the prefix, or absolute paths under DESTDIR. The variable
+# above holds the number of directories made for the prefix: the prefix's own
+# directory and those of its parents that were missing.
 #
 # DESTDIR and the prefix never go into a CMake list, which would split them
 # at a ';'. Only the project's own relative names do.
 #
-# Only an install of everything keeps a record: CPack's and the tests' name
-# the component. An install to the same place as the last one keeps the
-# last one's files that are still there, and the directories above them.
+# Only an install of everything keeps a record. The installs of CPack and of
+# the tests name the component, so they keep none. An install to the same
+# place as the last one keeps in its record the files of the last one that
+# are still there, and the directories above them.
 # An install that has put nothing in place leaves the record as it was.
 set(run_destdir "$ENV{DESTDIR}")
 set(run_prefix "${CMAKE_INSTALL_PREFIX}")
-# The uninstall runs in the build directory, which a relative DESTDIR would
-# be taken from: the same words would name another place.
+# The uninstall runs in the build directory, and a relative DESTDIR would be
+# taken from there. The same words would then name another place.
 if(NOT run_destdir STREQUAL "" AND NOT IS_ABSOLUTE "${run_destdir}")
     message(FATAL_ERROR "DESTDIR is '${run_destdir}', a relative path: give it as an absolute "
         "one (DESTDIR=\"$PWD/${run_destdir}\"), so that the uninstall finds the same place")
@@ -48,7 +51,7 @@ set(run_dirs "")
 set(run_above 0)
 set(run_made OFF)
 
-# The path of ENTRY of a record: under the prefix, or under DESTDIR.
+# This gives the path of ENTRY of a record, under the prefix or under DESTDIR.
 function(run_path out entry)
     if(IS_ABSOLUTE "${entry}")
         set(${out} "${run_destdir}${entry}" PARENT_SCOPE)
@@ -57,7 +60,7 @@ function(run_path out entry)
     endif()
 endfunction()
 
-# TEXT as a quoted CMake argument.
+# This gives TEXT as a quoted CMake argument.
 function(run_quote out text)
     string(REPLACE "\\" "\\\\" text "${text}")
     string(REPLACE "\"" "\\\"" text "${text}")
@@ -85,7 +88,7 @@ function(run_record)
         "set(dirs ${dirs})\nset(files ${files})\nset(above ${run_above})\n")
 endfunction()
 
-# Makes the directory PATH, whose parent is there.
+# This makes the directory PATH. Its parent must already be there.
 function(run_mkdir path)
     execute_process(COMMAND mkdir -m 0755 "${path}" RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(failed)
@@ -96,8 +99,8 @@ function(run_mkdir path)
     set(run_made ON PARENT_SCOPE)
 endfunction()
 
-# What the last install put in the same place and is still there. This
-# install finds those directories in place, so it would not record them.
+# This finds what the last install put in the same place and is still there.
+# This install finds those directories in place, so it would not record them.
 function(run_earlier)
     include("${run_record_file}")
     if(NOT destdir STREQUAL run_destdir OR NOT prefix STREQUAL run_prefix)
@@ -131,8 +134,8 @@ if(NOT CMAKE_INSTALL_COMPONENT AND EXISTS "${run_record_file}")
     run_earlier()
 endif()
 
-# The prefix's own directory and its parents: up to the first that is
-# there, then down again, making each.
+# This makes the prefix's own directory and its parents. It goes up to the
+# first one that is there, and then down again, making each one.
 set(root "${run_destdir}${run_prefix}")
 set(path "${root}")
 while(NOT path STREQUAL "" AND NOT IS_DIRECTORY "${path}")

@@ -1,8 +1,9 @@
-# cmake --build BUILD --target uninstall: each file of the last install from
-# BUILD (its record, cmake/install.cmake) goes from under the DESTDIR it used,
-# then each directory made there that is empty now, DESTDIR's own too. Given
-# another DESTDIR, or finding none of the files, it removes nothing and
-# fails, keeping the record.
+# This runs for cmake --build BUILD --target uninstall. It removes each file
+# of the last install from BUILD, as the record of that install lists them
+# (see cmake/install.cmake). The files go from under the DESTDIR that the
+# install used. Then each directory made there that is empty now goes too,
+# DESTDIR's own included. If it is given another DESTDIR, or finds none of the
+# files, it removes nothing and fails, and the record is kept.
 set(record "${run_binary_dir}/install_record.cmake")
 if(NOT EXISTS "${record}")
     message(FATAL_ERROR "nothing installed from ${run_binary_dir} is left to uninstall")
@@ -22,7 +23,7 @@ if(NOT given STREQUAL "" AND NOT given STREQUAL destdir)
         "DESTDIR '${given}': nothing is removed. Uninstall with no DESTDIR.")
 endif()
 
-# The path of ENTRY of the record: under the prefix, or under DESTDIR.
+# This gives the path of ENTRY of the record, under the prefix or under DESTDIR.
 function(run_path out entry)
     set(${out} "${destdir}${prefix}/${entry}" PARENT_SCOPE)
     if(IS_ABSOLUTE "${entry}")
@@ -42,16 +43,16 @@ foreach(file IN LISTS files)
         endif()
     endif()
 endforeach()
-# A record without files is that of an install that failed before its
-# first file: only its directories are left.
+# A record without files comes from an install that failed before its first
+# file. Only its directories are left.
 if(files AND NOT removed)
     message(FATAL_ERROR "nothing removed: no file of the last install is under "
         "'${destdir}${prefix}/'. The record is kept: ${record}")
 endif()
 
-# The directories in the reverse of the order they were made in, each child
-# before its parent; then the prefix's own and its parents. rmdir keeps any
-# that is not empty.
+# The directories go in the reverse of the order that they were made in, so
+# each child goes before its parent. Then the prefix's own directory and its
+# parents go. rmdir keeps any directory that is not empty.
 function(run_rmdir path)
     execute_process(COMMAND rmdir "${path}" RESULT_VARIABLE kept ERROR_QUIET)
     if(NOT kept)

@@ -1,4 +1,4 @@
-# A .deb and a .tar.gz of what `cmake --install` puts under /usr.
+# This makes a .deb and a .tar.gz of what `cmake --install` puts under /usr.
 set(CPACK_PACKAGE_NAME run)
 set(CPACK_PACKAGE_VENDOR "The run developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -9,29 +9,30 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Both archives are staged with DESTDIR and the prefix /usr itself, so that
-# what is chosen by the prefix when installing (zsh's completion directory)
-# is chosen alike for both.
+# Both archives are staged with DESTDIR and with the prefix /usr itself. What
+# the prefix chooses when installing (the completion directory for zsh) is
+# then chosen in the same way for both.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
-# The staging installs the component that every rule is in, so that it
-# writes no record over that of the user's last install from this build
-# directory (cmake/install.cmake).
+# The staging installs the component that every rule is in. That way it
+# writes no record over the record of the user's last install from this build
+# directory (see cmake/install.cmake).
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};run;/")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
-# The program is stripped once staged, as dh_strip strips it: without its
-# symbols and without the compilers' .comment (packaging/strip.cmake).
+# The program is stripped once it is staged, as dh_strip strips it. It loses
+# its symbols and the compilers' .comment section (see packaging/strip.cmake).
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_RUN_STRIP "${CMAKE_STRIP}")
-# A checksum file beside each archive: sha256sum -c FILE.sha256.
+# Each archive gets a checksum file beside it, for sha256sum -c FILE.sha256.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# Reproducible archives (README.md says what that promises): the modes are
-# set here, and the times through SOURCE_DATE_EPOCH, which must be in
-# cpack's own environment; the project config file (read by cpack, not by
-# cmake) sets it for CPack and for the dpkg-deb and tar that run after it.
-# (CMake makes the parents of an installed directory under the umask, so the
-# modes are set again once all is staged; CPack 3.19 and later.)
+# The archives are reproducible, and README.md says what that promises. The
+# modes are set here. The times are set through SOURCE_DATE_EPOCH, which must
+# be in the environment of cpack itself. The project config file, which cpack
+# reads and cmake does not, sets it for CPack and for the dpkg-deb and tar
+# that run after it. (CMake makes the parents of an installed directory under
+# the umask, so the modes are set again once all is staged. That needs CPack
+# 3.19 or later.)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/modes.cmake
     ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
@@ -52,9 +53,9 @@ else()
         "the archives take the times of the build unless SOURCE_DATE_EPOCH is set")
 endif()
 
-# The .deb is named by dpkg's architecture (run_VERSION_arm64.deb); the
-# tarball by the CPU (run-VERSION-Linux-aarch64.tar.gz), whose files it
-# holds under a directory of the same name.
+# The .deb is named by dpkg's architecture (run_VERSION_arm64.deb). The
+# tarball is named by the CPU (run-VERSION-Linux-aarch64.tar.gz), and it holds
+# its files under a directory of the same name.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_SYSTEM_NAME "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RUN_PACKAGE_MAINTAINER}")
@@ -62,10 +63,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 if(RUN_STATIC_LIBC)
-    # Linked statically: no Depends, and Static-Built-Using names the source
-    # package of the C library that went into the binary. Built-Using is for
-    # licence compliance alone (deb-control(5)); dpkg 1.21.3 and later know
-    # Static-Built-Using, the field for static linking.
+    # The program is linked statically, so it has no Depends. Instead,
+    # Static-Built-Using names the source package of the C library that went
+    # into the binary. Built-Using is for licence compliance alone (see
+    # deb-control(5)). Static-Built-Using is the field for static linking, and
+    # dpkg 1.21.3 and later know it.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
         DESTINATION ${RUN_LINTIAN_DIR} RENAME run)
@@ -84,14 +86,14 @@ if(RUN_STATIC_LIBC)
         endif()
     endif()
     if(CPACK_RUN_STATIC_BUILT_USING)
-        # CPack has no variable for the field; the .deb gets it once made.
+        # CPack has no variable for the field, so the .deb gets it once made.
         message(STATUS "Static-Built-Using: ${CPACK_RUN_STATIC_BUILT_USING}")
     else()
         message(WARNING "no Static-Built-Using field: dpkg-query cannot tell which package "
             "holds ${RUN_STATIC_LIBC}")
     endif()
 else()
-    # Depends on the C library, as dpkg-shlibdeps finds it.
+    # The package depends on the C library, as dpkg-shlibdeps finds it.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

@@ -1,5 +1,5 @@
-# Run by cpack after each generator has made its archive, to make it the
-# same whatever the file system of the build:
+# CPack runs this after each generator has made its archive. It makes the
+# archive the same whatever the file system of the build:
 #   - the .deb's Installed-Size is counted as dpkg-gencontrol counts it,
 #     from the files' sizes and not from the disk blocks that they take,
 #     which CPack reads and which differ from one file system to another;
@@ -14,9 +14,10 @@ function(run_or_stop)
     endif()
 endfunction()
 
-# The installed size in KiB, as dpkg-gencontrol has it: each file and
-# symbolic link its size rounded up to a KiB, and 1 for each directory,
-# the top one included. DEBIAN holds the control files, not the package's.
+# This counts the installed size in KiB, as dpkg-gencontrol does. Each file
+# and symbolic link counts its size rounded up to a KiB, and each directory
+# counts 1, the top one included. DEBIAN holds the control files, which are
+# not part of the package's files.
 function(run_installed_size tree out)
     file(GLOB_RECURSE entries RELATIVE "${tree}" LIST_DIRECTORIES true "${tree}/*")
     set(kib 1)
@@ -53,14 +54,14 @@ foreach(package ${CPACK_PACKAGE_FILES})
             string(APPEND control "\nStatic-Built-Using: ${CPACK_RUN_STATIC_BUILT_USING}")
         endif()
         file(WRITE "${tree}/DEBIAN/control" "${control}\n")
-        # Unpacked and written under the caller's umask; the modes go back
-        # to the package's own: directories and executables 0755, the rest
-        # 0644.
+        # The files are unpacked and written under the caller's umask. So the
+        # modes go back to the package's own: directories and executables
+        # 0755, the rest 0644.
         run_or_stop(chmod -R u=rwX,go=rX "${tree}")
         run_or_stop(dpkg-deb --root-owner-group -Zxz -b "${tree}" "${package}")
     elseif(package MATCHES "\\.tar\\.gz$")
-        # GNU tar, as root or not, keeps the modes (-p) and the times; the
-        # new archive has CPack's owner, format and times, in name order.
+        # GNU tar, as root or not, keeps the modes (-p) and the times. The new
+        # archive has CPack's owner, format and times, in name order.
         file(MAKE_DIRECTORY "${tree}")
         run_or_stop(tar -xpzf "${package}" -C "${tree}")
         set(mtime "")

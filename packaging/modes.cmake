@@ -1,4 +1,4 @@
-# Run by cpack once the files are staged, before it archives them. cpack
+# CPack runs this once the files are staged, before it archives them. CPack
 # made the staging directory and the usr in it under the caller's umask,
 # before the install ran, and the install keeps the modes of directories
 # already there. This gives every entry the package's modes: directories

@@ -1,7 +1,7 @@
-# Run by cpack once the files are staged, before it archives them: the
-# program loses its symbols and the .comment section, which holds the
-# compilers' names and versions and which lintian finds unneeded. This is
-# what dh_strip does for a Debian package.
+# CPack runs this once the files are staged, before it archives them. The
+# program loses its symbols and the .comment section. That section holds the
+# compilers' names and versions, and lintian finds it unneeded. This is what
+# dh_strip does for a Debian package.
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_DIRECTORY}/*/bin/*")
 if(NOT programs)
     message(FATAL_ERROR "no program to strip under ${CPACK_TEMPORARY_DIRECTORY}")

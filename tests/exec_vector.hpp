@@ -1,4 +1,5 @@
-// An argument vector for exec: pointers into the words, then the null.
+// This is an argument vector for exec: pointers into the words, then a null
+// pointer.
 #pragma once
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-// The shell fallback of execvp: a file that is found but is no executable
-// format (a script without a "#!" line) is run by /bin/sh, as POSIX has
-// execvp do. glibc's execvp does that itself; in the musl build it is
-// compat/musl's, code of this project's own, and the cases that test its
-// own paths are skipped for the other C libraries.
+// These cases test the shell fallback of execvp. A file that is found but is
+// in no executable format (a script without a "#!" line) is run by /bin/sh,
+// as POSIX has execvp do. The execvp of glibc does that itself. In the musl
+// build the fallback is compat/musl's, which is code of this project's own.
+// The cases that test its own paths are skipped for the other C libraries.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,9 +28,9 @@ using harness::Outcome;
 using harness::parse;
 using harness::Start;
 
-// For a case about the musl build's own layer: why it is skipped for the
-// launcher under test, or "" where it runs. glibc_reason says what glibc's
-// own fallback does instead.
+// This is for a case about the musl build's own layer. It says why the case
+// is skipped for the launcher under test, or gives "" where it runs.
+// The glibc_reason says what the fallback of glibc does instead.
 std::string skip_unless_musl(const std::string &glibc_reason) {
     const std::string libc = harness::launcher_libc();
     if (libc == "musl") {
@@ -70,8 +70,8 @@ TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
     EXPECT_EQ(o.out, "a b\tc");
 }
 
-// The shell's argument vector is one entry longer than the command's: a
-// long one goes through whole.
+// The shell's argument vector is one entry longer than the command's. A long
+// vector still goes through whole.
 TEST_F(Launcher, AScriptWithALongVectorIsRunByTheShell) {
 #ifndef __linux__
     GTEST_SKIP() << "20,000 words fit Linux's argument limits; elsewhere they may not";
@@ -87,10 +87,10 @@ TEST_F(Launcher, AScriptWithALongVectorIsRunByTheShell) {
     EXPECT_EQ(o.out, expected);
 }
 
-// With the probe bound over /bin/sh, the probe is the shell, and it shows
-// the whole vector and environment that the fallback hands the shell: the
-// shell's own path as entry 0 (not the command word, which could make it a
-// login shell), then the file as found, then the arguments.
+// With the probe bound over /bin/sh, the probe is the shell. It shows the
+// whole vector and environment that the fallback hands the shell. Entry 0 is
+// the shell's own path, not the command word, which could make it a login
+// shell. Then come the file as found and the arguments.
 TEST_F(Launcher, TheShellGetsItsPathTheFileTheArgumentsAndTheEnvironment) {
     struct Case {
         std::vector<std::string> words;
@@ -118,11 +118,11 @@ TEST_F(Launcher, TheShellGetsItsPathTheFileTheArgumentsAndTheEnvironment) {
     }
 }
 
-// A path that begins with a dash or a plus is handed over as "./path", so
-// that neither the shell nor the interpreter of a "#!" line, which the
-// kernel gives the path as the file to run, takes it for options: an empty
-// entry of PATH, which names the working directory, makes the word "-c" the
-// path "-c". Any other path is handed over as found.
+// A path that begins with a dash or a plus is handed over as "./path". That
+// way neither the shell nor the interpreter of a "#!" line takes it for
+// options. (The kernel gives the interpreter the path as the file to run.)
+// An empty entry of PATH names the working directory, and it makes the word
+// "-c" the path "-c". Any other path is handed over as found.
 TEST_F(Launcher, APathThatLooksLikeAnOptionReachesTheInterpreterAsAFile) {
     if (auto why = skip_unless_musl("hands the shell such a path as it stands"); !why.empty()) {
         GTEST_SKIP() << why;
@@ -164,11 +164,11 @@ TEST_F(Launcher, APathThatLooksLikeAnOptionReachesTheInterpreterAsAFile) {
     }
 }
 
-// A file under an option-like name that is an executable format runs
-// directly, as "./NAME", and no shell stands between: a program gets the
-// word as typed, and the interpreter of a "#!" line gets its own path, then
-// "./NAME" as the file, then the words after the first. Each receives the
-// environment as the launcher did.
+// A file under an option-like name that is in an executable format runs
+// directly, as "./NAME", and no shell stands between. A program gets the word
+// as typed. The interpreter of a "#!" line gets its own path, then "./NAME" as
+// the file, then the words after the first. Each receives the environment as
+// the launcher did.
 TEST_F(Launcher, AProgramUnderAnOptionLikeNameRunsDirectly) {
     if (auto why = skip_unless_musl("hands such a path over as it stands"); !why.empty()) {
         GTEST_SKIP() << why;
@@ -180,7 +180,8 @@ TEST_F(Launcher, AProgramUnderAnOptionLikeNameRunsDirectly) {
     dir_.mkdir("work/exec/-d");
     dir_.write("work/exec/-p", probe_bytes, 0755);
     dir_.write("work/exec/-d/p", probe_bytes, 0755);
-    // In the case's directory, so that the "#!" line stays short.
+    // The interpreter is in the case's directory, so that the "#!" line stays
+    // short.
     const std::string interpreter = dir_.link(harness::probe(), "work/exec/interpreter");
     dir_.write("work/exec/-i", "#!" + interpreter + "\n", 0755);
     dir_.write("work/exec/-d/i", "#!" + interpreter + "\n", 0755);
@@ -221,11 +222,11 @@ TEST_F(Launcher, AProgramUnderAnOptionLikeNameRunsDirectly) {
     }
 }
 
-// Under an option-like name, a file that cannot be started for another
-// reason than its format (no execute permission, or no such file) is not
-// handed to the shell: the search goes on along PATH, and without a later
-// match the start fails. glibc's search does the same, so the case runs in
-// every build: the search passes over the empty entry's file as over any.
+// Under an option-like name, a file that cannot be started for a reason other
+// than its format (no execute permission, or no such file) is not handed to
+// the shell. The search goes on along PATH, and without a later match the
+// start fails. The search of glibc does the same, so the case runs in every
+// build. The search passes over the empty entry's file as over any other.
 TEST_F(Launcher, AnOptionLikeNameThatCannotStartNeverReachesTheShell) {
     if (harness::launcher_libc() == "cygwin") {
         GTEST_SKIP() << "Cygwin's search differs: before 3.4 a leading empty entry names /, and "
@@ -264,9 +265,9 @@ TEST_F(Launcher, AnOptionLikeNameThatCannotStartNeverReachesTheShell) {
     }
 }
 
-// Linux-specific: its kernel accepts 128 KiB of arguments whatever the stack
-// limit, so a vector can fill most of a small stack; the shell's vector,
-// one entry longer, must still be made.
+// This case is for Linux. Its kernel accepts 128 KiB of arguments whatever
+// the stack limit, so a vector can fill most of a small stack. The shell's
+// vector, one entry longer, must still be made.
 TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
     if (auto why = skip_unless_musl("copies the vector onto the stack"); !why.empty()) {
         GTEST_SKIP() << why;
@@ -286,7 +287,7 @@ TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
     EXPECT_EQ(o.out, bin_ + "/script|" + std::string(10000, '|'));
 }
 
-// The shell's vector goes in pages of its own; when none can be had, the
+// The shell's vector goes in pages of its own. When none can be had, the
 // start fails as any other does, with the line and 127.
 TEST_F(Launcher, WhenNoPagesCanBeHadForTheShellsVectorTheStartFails) {
     if (auto why = skip_unless_musl("builds the vector on the stack"); !why.empty()) {
@@ -298,7 +299,8 @@ TEST_F(Launcher, WhenNoPagesCanBeHadForTheShellsVectorTheStartFails) {
     std::vector<std::string> words = {"script"};
     words.resize(20001, "word");
     Start s = through(words);
-    // Room for the launcher's own data, not for 20,000 pointers.
+    // The limit leaves room for the launcher's own data, but not for 20,000
+    // pointers.
     s.limits[RLIMIT_DATA] = {rlim_t{64} * 1024, rlim_t{64} * 1024};
     Outcome o = harness::start(s);
     EXPECT_EQ(describe(o.status), "exit 127");
@@ -306,15 +308,16 @@ TEST_F(Launcher, WhenNoPagesCanBeHadForTheShellsVectorTheStartFails) {
     EXPECT_EQ(o.err, not_found("script"));
 }
 
-// The pages hold the shell's vector (the command's entries, the shell and
-// the file, and a null: the command's count + 3 pointers) and then the
-// file's path, "./" put before it, with its terminating NUL as the last
-// byte. Each layout puts that last byte where a mapping sized or filled
-// wrongly shows as a fault: a long path with a short vector (a size that
-// goes by the vector alone is too small), the NUL on the first byte of a
-// new page (a byte too few), and a mapping of a whole number of pages (a
-// byte written past its end). The counts and lengths follow from the page
-// size and the size of a pointer.
+// The pages hold the shell's vector and then the file's path. The vector is
+// the command's entries, the shell, the file and a null pointer: the
+// command's count + 3 pointers. The path has "./" put before it, and its
+// terminating NUL is the last byte. Each layout puts that last byte where a
+// mapping that is sized or filled wrongly shows as a fault. One layout is a
+// long path with a short vector, where a size that goes by the vector alone
+// is too small. One puts the NUL on the first byte of a new page, where a
+// byte too few would fault. One fills a whole number of pages, where a byte
+// written past the end would fault. The counts and lengths follow from the
+// page size and the size of a pointer.
 TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
     if (auto why = skip_unless_musl("builds the vector on the stack"); !why.empty()) {
         GTEST_SKIP() << why;
@@ -322,8 +325,8 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
     const long page = sysconf(_SC_PAGESIZE);
     ASSERT_GT(page, 0);
     const auto pointer = static_cast<long>(sizeof(char *));
-    // The guard's "./" and the NUL: execve takes a path of 4,095 bytes at
-    // the most, so the path as found has 4,093.
+    // This leaves room for the guard's "./" and the NUL. The execve call takes
+    // a path of 4,095 bytes at the most, so the path as found has 4,093.
     constexpr long kLongest = 4093;
     struct Layout {
         const char *name;
@@ -334,7 +337,8 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
     auto with_pointers = [&](const char *name, long end, long pointers) {
         return Layout{name, end, end - pointers - 3, pointers / pointer - 3};
     };
-    // A short path of at least two bytes, and the pointers that fill the rest.
+    // This layout has a short path of at least two bytes, and pointers that
+    // fill the rest.
     auto short_path = [&](const char *name, long end) {
         long length = (end - 3) % pointer;
         if (length < 2) {
@@ -342,8 +346,8 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
         }
         return with_pointers(name, end, end - 3 - length);
     };
-    // The fewest pointers (four at the least: one word) that leave a path
-    // no longer than kLongest.
+    // This is the fewest pointers that leave a path no longer than kLongest.
+    // There are four at the least, for one word.
     const long fewest =
         std::max(4 * pointer, (page - 2 - kLongest + pointer - 1) / pointer * pointer);
     const std::vector<Layout> layouts = {
@@ -363,8 +367,9 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
         std::string word;
         std::string path;  // PATH
         if (length > 255) {
-            // musl searches PATH for no word this long, so it is a word with a
-            // slash, of directories of at most 200 bytes: "-d/aaa.../s".
+            // The search of musl looks along PATH for no word this long. So
+            // the word has a slash, with directories of at most 200 bytes:
+            // "-d/aaa.../s".
             if (work_.size() + 1 + length >= 4096) {
                 skips.skip(l.name, "the directory of the case, " + work_ +
                                        ", is too long for a path of " + std::to_string(length) +
@@ -402,15 +407,16 @@ TEST_F(Launcher, AShellVectorIsWholeWhereverThePagesEnd) {
     }
 }
 
-// Linux-specific fixture (a mount namespace, as root): the script whose
-// shell cannot be started is never run. glibc and musl then go on along
-// PATH, as for a file that cannot be started, and a later match runs; when
-// the shell is no executable format itself, the search ends there. Cygwin's
-// execvp makes one start, of the first file it finds along PATH, so there
-// the search ends whenever that start fails. Cygwin has no mount namespaces,
-// so its rows can only be compiled, never run; and with a /bin/sh of no
-// executable format, its spawn takes /bin/sh as the interpreter again and
-// again, and the launcher never returns (the man page says so under BUGS).
+// This fixture is for Linux, and it needs a mount namespace, as root. A
+// script whose shell cannot be started is never run. Then glibc and musl go
+// on along PATH, as for a file that cannot be started, and a later match
+// runs. When the shell is itself in no executable format, the search ends
+// there. The execvp of Cygwin makes one start, of the first file that it
+// finds along PATH, so there the search ends whenever that start fails.
+// Cygwin has no mount namespaces, so its rows can only be compiled, never
+// run. With a /bin/sh of no executable format, Cygwin's spawn takes /bin/sh
+// as the interpreter again and again, and the launcher never returns. (The
+// man page says so under BUGS.)
 TEST_F(Launcher, WhenTheShellCannotStartTheScriptIsNotRun) {
     const std::string first = dir_.mkdir("first");
     const std::string second = dir_.mkdir("second");

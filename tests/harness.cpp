@@ -47,16 +47,17 @@ std::string unhex(const std::string &hex) {
     return bytes;
 }
 
-// In 64 bits: a 32-bit long of milliseconds wraps once the monotonic clock
-// passes 24.9 days, and a wrap inside a deadline would kill a live process.
+// The time is kept in 64 bits. A 32-bit long of milliseconds wraps once the
+// monotonic clock passes 24.9 days, and a wrap inside a deadline would kill a
+// live process.
 long long now_ms() {
     timespec ts{};
     (void)clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000LL + ts.tv_nsec / 1000000L;
 }
 
-// Linux only: each file that the case names is bound over its path in a
-// mount namespace of the child's own, which nobody else sees.
+// On Linux only, each file that the case names is bound over its path. The
+// binding is in a mount namespace of the child's own, which nobody else sees.
 bool bind(const std::map<std::string, std::string> &mounts) {
     if (mounts.empty()) {
         return true;
@@ -74,7 +75,8 @@ bool bind(const std::map<std::string, std::string> &mounts) {
 #endif
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
+// This runs in the child, between fork and exec, so it makes only
+// async-signal-safe calls.
 [[noreturn]] void become(const Start &s, char *const argv[], char *const envp[], int out, int err) {
     (void)dup2(out, STDOUT_FILENO);
     if (s.stderr_fd >= 0) {
@@ -128,8 +130,8 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     if (!bind(s.mounts)) {
         _exit(kCannotSetUp);
     }
-    // The test runner's own actions are not inherited as such: start from
-    // the defaults, then set what the case asks for.
+    // The test runner's own actions are not passed on as they are. The child
+    // starts from the defaults, and then sets what the case asks for.
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         (void)signal(sig, SIG_DFL);
     }
@@ -149,16 +151,16 @@ bool bind(const std::map<std::string, std::string> &mounts) {
         _exit(kCannotChangeDirectory);
     }
     (void)execve(s.program.c_str(), argv, envp);
-    // Some systems start no program with an empty argument vector (Cygwin
-    // 3.5 and later refuse it, E2BIG): a state that cannot be set up there.
-    // Any other failure is the case's own.
+    // Some systems start no program with an empty argument vector. (Cygwin
+    // 3.5 and later refuse it with E2BIG.) There it is a state that cannot be
+    // set up. Any other failure is the case's own.
     if (argv[0] == nullptr && errno == E2BIG) {
         _exit(kCannotSetUp);
     }
     _exit(kCannotExec);
 }
 
-// The launcher's path as given: RUN_LAUNCHER, else the build's.
+// This gives the launcher's path as given: RUN_LAUNCHER, or else the build's.
 std::string launcher_as_given() {
     const char *given = getenv("RUN_LAUNCHER");
     return given != nullptr && *given != '\0' ? given : RUN_TEST_LAUNCHER;
@@ -167,8 +169,8 @@ std::string launcher_as_given() {
 }  // namespace
 
 std::string launcher() {
-    // Resolved once, before any case changes directory: the child of a case
-    // runs in a directory of its own.
+    // The path is resolved once, before any case changes directory, because
+    // the child of a case runs in a directory of its own.
     static const std::string path = [] {
         std::string p = launcher_as_given();
         if (p[0] != '/') {
@@ -216,10 +218,11 @@ std::string probe() {
 
 namespace {
 
-// What an ELF file says of the build it is: its class (32 or 64), its
-// program interpreter ("" for a static program), and whether it needs a
-// sanitizer's run time. Empty where the file is no ELF, or elsewhere than
-// Linux, where the builds are not told apart this way.
+// This reads what an ELF file says of the build that it is: its class (32 or
+// 64), its program interpreter ("" for a static program), and whether it
+// needs a sanitizer's run time. The result is empty where the file is no ELF.
+// It is also empty on systems other than Linux, where the builds are not told
+// apart this way.
 struct ElfKind {
     int bits = 0;
     int machine = 0;  // e_machine
@@ -248,10 +251,10 @@ ElfKind elf_kind(const std::string &path) {
         (bytes[4] != 1 && bytes[4] != 2) || (bytes[5] != 1 && bytes[5] != 2)) {
         return kind;
     }
-    // Fields in the file's own byte order (EI_DATA: 1 little-endian, as on
-    // x86 and arm, 2 big-endian, as on s390x): the program headers' offset,
-    // size and count, then each header's type, and a PT_INTERP's offset and
-    // size in the file.
+    // These fields are in the file's own byte order. EI_DATA is 1 for
+    // little-endian, as on x86 and arm, and 2 for big-endian, as on s390x.
+    // The fields are the program headers' offset, size and count, then each
+    // header's type, and the offset and size of a PT_INTERP in the file.
     const bool big = bytes[5] == 2;
     auto field = [&bytes, big](std::size_t at, std::size_t size) {
         unsigned long long value = 0;
@@ -279,7 +282,7 @@ ElfKind elf_kind(const std::string &path) {
             }
         }
     }
-    // The names of needed libraries are in the dynamic string table; no
+    // The names of needed libraries are in the dynamic string table. No
     // launcher of another build holds this text.
     kind.sanitized = bytes.find("libasan.so") != std::string::npos;
 #else
@@ -288,8 +291,8 @@ ElfKind elf_kind(const std::string &path) {
     return kind;
 }
 
-// What the ELF file shows of the build that the suite takes it for: "" when
-// it fits, else what does not.
+// This checks what the ELF file shows against the build that the suite takes
+// it for. It gives "" when the file fits, and otherwise what does not fit.
 std::string mismatch(const ElfKind &kind, const std::string &variant, const std::string &libc) {
     if (kind.bits == 0) {
         return "";
@@ -370,7 +373,7 @@ double timeout_scale() {
     char *end = nullptr;
     errno = 0;
     const double scale = strtod(text, &end);
-    // Written so that NaN fails it too.
+    // The test is written so that NaN fails it too.
     if (errno != 0 || *end != '\0' || !(scale > 0 && scale <= 1000)) {
         throw std::runtime_error(std::string("RUN_TEST_TIMEOUT_SCALE is \"") + text +
                                  "\", where a number above 0 and up to 1000 is needed");
@@ -384,10 +387,10 @@ Outcome start(const Start &s) {
     std::vector<char *> envp = exec_vector(s.env);
     int out[2];
     int err[2];
-    // Close-on-exec, so that only the child's dup2 copies reach the process
-    // under test. Set after pipe rather than by pipe2, which is GNU's: the
-    // harness starts nothing on another thread that could inherit them
-    // in between.
+    // The pipes are close-on-exec, so that only the child's dup2 copies reach
+    // the process under test. The flag is set after pipe rather than by pipe2,
+    // which is GNU's. The harness starts nothing on another thread that could
+    // inherit the pipes in between.
     if (pipe(out) != 0 || pipe(err) != 0) {
         fail("pipe");
     }
@@ -444,7 +447,7 @@ Outcome start(const Start &s) {
             (void)close(p.fd);
         }
     }
-    // The process has closed its output; it ends now, or the timeout ends it.
+    // The process has closed its output. It ends now, or the timeout ends it.
     while (true) {
         pid_t w = waitpid(o.pid, &o.status, WNOHANG);
         if (w == o.pid) {
@@ -568,8 +571,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    // Depth first and without following links: a link in the tree is
-    // removed, never what it points at.
+    // The removal goes depth first and does not follow links. A link in the
+    // tree is removed, never what it points at.
     auto remove_one = [](const char *path, const struct stat *, int, struct FTW *) {
         return remove(path) == 0 ? 0 : -1;
     };
@@ -608,11 +611,11 @@ std::string TempDir::link(const std::string &target, const std::string &name) co
 
 }  // namespace harness
 
-// Every suite's main: GoogleTest's, after one check of the launcher under
-// test. A launcher that cannot be tested fails every case with the reason,
-// before any runs, where each would otherwise fail for a reason of its own
-// (a status of 201, a timeout) or be skipped. Listing the cases, as CTest
-// does to find them, needs no launcher.
+// This is every suite's main. It is GoogleTest's, after one check of the
+// launcher under test. A launcher that cannot be tested fails every case with
+// the reason, before any case runs. Otherwise each case would fail for a
+// reason of its own (a status of 201, or a timeout), or be skipped. Listing
+// the cases, as CTest does to find them, needs no launcher.
 int main(int argc, char **argv) {
     const bool listing = std::any_of(argv, argv + argc, [](const char *arg) {
         return std::strcmp(arg, "--gtest_list_tests") == 0;

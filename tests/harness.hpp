@@ -1,5 +1,5 @@
-// Starting the launcher as a real process, in the state a case needs, and
-// reading back what the probe reported.
+// The harness starts the launcher as a real process, in the state that a case
+// needs, and reads back what the probe reported.
 #pragma once
 
 #include <sys/resource.h>
@@ -14,62 +14,66 @@
 
 namespace harness {
 
-// The launcher under test and the probe, as built (see CMakeLists.txt);
-// RUN_LAUNCHER in the environment overrides the launcher's path, so that
-// the suite can test a build made elsewhere.
-// A relative RUN_LAUNCHER is taken from the directory the tests run in.
+// These are the launcher under test and the probe, as built (see
+// CMakeLists.txt). RUN_LAUNCHER in the environment overrides the launcher's
+// path, so that the suite can test a build made elsewhere.
+// A relative RUN_LAUNCHER is taken from the directory that the tests run in.
 std::string launcher();
 std::string probe();
 
-// The C library of the launcher under test, "glibc", "musl" or "cygwin":
-// the build's own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC from the
-// environment. They differ where a case tests what execvp itself does.
+// This is the C library of the launcher under test: "glibc", "musl" or
+// "cygwin". It is the build's own (see CMakeLists.txt), or RUN_LAUNCHER_LIBC
+// from the environment. The libraries differ where a case tests what execvp
+// itself does.
 std::string launcher_libc();
 
-// Whether the Cygwin that runs the tests is 3.4 or later, whose execvp
-// searches the working directory for an empty entry of PATH and when PATH
-// is unset, where 3.3 searched nothing: from the release that uname
-// reports, or RUN_CYGWIN_RELEASE from the environment (such as 3.3.6), so
-// that either expectation can be tried elsewhere.
+// This tells whether the Cygwin that runs the tests is 3.4 or later. The
+// execvp of 3.4 searches the working directory for an empty entry of PATH and
+// when PATH is unset, where 3.3 searched nothing. The answer comes from the
+// release that uname reports, or from RUN_CYGWIN_RELEASE in the environment
+// (such as 3.3.6), so that either expectation can be tried elsewhere.
 bool cygwin_3_4_or_later();
 
-// Which build the launcher under test is: "default" (the host's own),
-// "static", "musl", "i686" or "sanitized"; the build's own (see
+// This says which build the launcher under test is: "default" (the host's
+// own), "static", "musl", "i686" or "sanitized". It is the build's own (see
 // CMakeLists.txt), or RUN_LAUNCHER_VARIANT from the environment.
 std::string launcher_variant();
 
-// Why the launcher under test cannot be tested as the build that the suite
-// takes it for, or "" when it can: a path that names no executable file
-// (missing, not executable, a relative path that resolves to nothing from
-// the directory the tests run in), or, for ELF on Linux, a program that is
-// plainly another build (its ELF class, its interpreter, a sanitizer's run
-// time). It is checked once, before the first case, and every case fails
-// with it (see harness.cpp).
+// This says why the launcher under test cannot be tested as the build that
+// the suite takes it for, or gives "" when it can. One reason is a path that
+// names no executable file: the file is missing or not executable, or a
+// relative path resolves to nothing from the directory that the tests run in.
+// Another, for ELF on Linux, is a program that is plainly another build, by
+// its ELF class, its interpreter or a sanitizer's run time. It is checked
+// once, before the first case, and every case fails with it (see
+// harness.cpp).
 std::string launcher_problem();
 
-// The CPU that an ELF file is for, its e_machine (62 for x86-64, 3 for x86,
-// 183 for arm64, 40 for 32-bit arm, 22 for s390x ...), or 0 where the file
-// is no ELF or the system is not Linux.
+// This gives the CPU that an ELF file is for, as its e_machine (62 for x86-64,
+// 3 for x86, 183 for arm64, 40 for 32-bit arm, 22 for s390x ...). It gives 0
+// where the file is no ELF or the system is not Linux.
 int elf_machine(const std::string &path);
 
-// The build that the suite takes the launcher for, as a line for a failure
-// message: what a launcher of another build fails is the search and the
-// system calls, and some builds cannot be told apart from the file.
+// This gives the build that the suite takes the launcher for, as a line for a
+// failure message. A launcher of another build fails the cases for the search
+// and the system calls, and some builds cannot be told apart from the file.
 std::string launcher_taken_for();
 
-// The status with which the child ends when it cannot put on a state that a
-// case asks for (Start::mounts, where the system has no mount namespaces or we
-// may not make them; an empty argument vector, where the system refuses to
-// exec a program with one): the case is skipped, not failed.
+// The child ends with this status when it cannot put on a state that a case
+// asks for. One such state is Start::mounts, where the system has no mount
+// namespaces or we may not make them. Another is an empty argument vector,
+// where the system refuses to exec a program with one. The case is then
+// skipped, not failed.
 constexpr int kCannotSetUp = 202;
 // The child could not enter the case's working directory, or could not exec
-// the program: faults of the case itself, which fail it.
+// the program. These are faults of the case itself, and they fail it.
 constexpr int kCannotChangeDirectory = 200;
 constexpr int kCannotExec = 201;
 
-// One process to start: the program is exec'd with exactly this argument
-// vector and environment (an empty vector is an empty vector), after the
-// child has set the signal actions, blocked set and working directory below.
+// This describes one process to start. The program is exec'd with exactly
+// this argument vector and environment (an empty vector stays empty). The
+// child first sets the signal actions, the blocked set and the working
+// directory below.
 struct Start {
     std::string program;
     std::vector<std::string> argv;
@@ -85,16 +89,19 @@ struct Start {
     int umask = -1;                // the file mode creation mask, or -1: the test's own
     int nice = 0;                  // added to the nice value
     std::map<int, rlimit> limits;  // resource limits set (RLIMIT_CORE is 0 unless set)
-    // Linux only: what the process sees at a path (the key) is another file
-    // or directory (the value), bound over it in a mount namespace of its
-    // own (needs root); see kCannotSetUp. "/dev/null" hides a file.
+    // On Linux only, what the process sees at a path (the key) is another
+    // file or directory (the value). That file is bound over the path in a
+    // mount namespace of the process's own, which needs root (see
+    // kCannotSetUp). The value "/dev/null" hides a file.
     std::map<std::string, std::string> mounts;
-    // Then the process is killed. The limit is this many milliseconds times
-    // RUN_TEST_TIMEOUT_SCALE from the environment, for slow machines: a
-    // number above 0, 1 when unset (see timeout_scale).
+    // After this limit the process is killed. The limit is this many
+    // milliseconds times RUN_TEST_TIMEOUT_SCALE from the environment, for
+    // slow machines. The scale is a number above 0, and 1 when it is unset
+    // (see timeout_scale).
     int timeout_ms = 10000;
-    // In a process group of its own, which is killed once the process has
-    // ended: nothing that it started in the background outlives the case.
+    // The process runs in a process group of its own, which is killed once
+    // the process has ended. So nothing that it started in the background
+    // outlives the case.
     bool own_group = false;
 };
 
@@ -112,24 +119,26 @@ struct Outcome {
 
 Outcome start(const Start &s);
 
-// RUN_TEST_TIMEOUT_SCALE from the environment, read at each start: 1 when
-// it is unset or empty. A value that is not a number above 0 and up to
-// 1000 throws, naming it, so that a case with such a value fails.
+// This reads RUN_TEST_TIMEOUT_SCALE from the environment at each start. It
+// gives 1 when the variable is unset or empty. A value that is not a number
+// above 0 and up to 1000 throws an error that names it, so that a case with
+// such a value fails.
 double timeout_scale();
 
-// Whether the child ended because it could not put on the case's state
-// (kCannotSetUp): then the case is skipped.
+// This tells whether the child ended because it could not put on the case's
+// state (kCannotSetUp). The case is then skipped.
 bool cannot_set_up(const Outcome &o);
 
-// The first executable NAME in the directories of the test's own PATH
-// (/usr/bin:/bin when it is unset), or "" when there is none.
+// This finds the first executable NAME in the directories of the test's own
+// PATH (/usr/bin:/bin when it is unset). It gives "" when there is none.
 std::string find_on_path(const std::string &name);
 
-// A PATH of a case's own directories, as the launcher under test can be
-// started with it. A Cygwin program needs cygwin1.dll, which Windows looks
-// for in the program's own directory and then along PATH; the launcher in
-// the build tree has none beside it, so there /usr/bin, where Cygwin keeps
-// the DLL, goes last. Elsewhere the value is returned as it is.
+// This turns a PATH of a case's own directories into one that the launcher
+// under test can be started with. A Cygwin program needs cygwin1.dll, which
+// Windows looks for in the program's own directory and then along PATH. The
+// launcher in the build tree has no DLL beside it, so on Cygwin /usr/bin,
+// where Cygwin keeps the DLL, goes last. Elsewhere the value is returned as
+// it is.
 inline std::string loadable_path(std::string dirs) {
 #ifdef __CYGWIN__
     dirs += ":/usr/bin";
@@ -137,7 +146,7 @@ inline std::string loadable_path(std::string dirs) {
     return dirs;
 }
 
-// The launcher, to be started with these words after its own name.
+// This describes a start of the launcher with these words after its own name.
 Start through_launcher(const std::vector<std::string> &words, std::vector<std::string> env);
 
 // Readable forms of a wait status, for assertions: "exit 3", "signal 2".

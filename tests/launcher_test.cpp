@@ -1,5 +1,5 @@
-// Black-box tests of the launcher: each case starts it as a real process and
-// looks at what the started command received, through the probe.
+// These are black-box tests of the launcher. Each case starts it as a real
+// process, and looks through the probe at what the started command received.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -34,9 +34,9 @@ std::string octal(int mode) {
 }
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
-    // The last is an empty argument vector, argc of 0. It comes last, since
-    // not every system can start a program with one; the probe, started
-    // with one first, shows what this system does.
+    // The last is an empty argument vector, with an argc of 0. It comes last,
+    // since not every system can start a program with one. The probe is
+    // started with one first, and it shows what this system does.
     const std::vector<std::vector<std::string>> cases = {{"run"}, {"any-name-at-all"}, {}};
     for (const auto &argv : cases) {
         SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
@@ -53,10 +53,10 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
             ASSERT_EQ(describe(seen.status), "exit 0") << seen.err;
             const std::vector<std::string> given = parse(seen.out).args;
             if (!given.empty()) {
-                // Linux 5.18 and later give one empty word; Cygwin 3.3
+                // Linux 5.18 and later give one empty word. Cygwin 3.3
                 // rebuilds the vector from the Windows command line, which
                 // under Wine holds the program's own path. Either way the
-                // launcher would see a word, not argc of 0.
+                // launcher would see a word, not an argc of 0.
                 std::string words;
                 for (const std::string &word : given) {
                     words += (words.empty() ? "\"" : ", \"") + word + "\"";
@@ -77,8 +77,8 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
 }
 
 TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
-    // What "~/probe" would name, were a tilde expanded: HOME is the case's
-    // directory.
+    // This is what "~/probe" would name if a tilde were expanded. HOME is the
+    // case's directory.
     dir_.link(harness::probe(), "probe");
     struct Case {
         const char *name;
@@ -114,11 +114,12 @@ TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
 }
 
 // A "#!" line that names a missing interpreter fails the exec as a missing
-// file does, and the script itself never starts. Named by its path, it gives
-// the one line and 127. Found on PATH, glibc and musl pass it over as they
-// would a missing file, and a later match runs. Cygwin's execvp looks along
-// PATH once, for the first file that it may run, and makes one start of it:
-// when that fails, the search is over, and the later match never runs.
+// file does, and the script itself never starts. When the script is named by
+// its path, the launcher gives the one line and 127. When the script is found
+// on PATH, glibc and musl pass it over as they would a missing file, and a
+// later match runs. The execvp of Cygwin looks along PATH once, for the first
+// file that it may run, and makes one start of it. When that start fails, the
+// search is over, and the later match never runs.
 TEST_F(Launcher, AScriptWhoseInterpreterIsMissingNeverStarts) {
     const std::string first = dir_.mkdir("first");
     const std::string script = dir_.write("first/probe", "#!/nonexistent/interpreter\n", 0755);
@@ -140,25 +141,26 @@ TEST_F(Launcher, AScriptWhoseInterpreterIsMissingNeverStarts) {
     EXPECT_EQ(o.err, not_found(script));
 }
 
-// glibc's and musl's execvp go on to a later match only after a file that
-// is missing, not a directory, or not executable (ENOENT, ENOTDIR, EACCES;
-// glibc also after ESTALE, ENODEV, ETIMEDOUT). Any other failure of a file
-// found ends the search at once: the later match never runs, and the start
-// fails with the line and 127. Two such files, each a row of its own: one
-// held open for writing (ETXTBSY), and a link to itself (ELOOP). Cygwin
-// ends its search at the first file that it may run, whatever befalls it.
-// It runs a script held open for writing, but refuses a program held so
-// (EBUSY), so there the busy row is a copy of the probe. A search that
-// waits for the busy file to be free never ends, as the writer is held
-// until the row is done: the harness's limit on the start kills it.
+// The execvp of glibc and of musl goes on to a later match only after a file
+// that is missing, not a directory, or not executable (ENOENT, ENOTDIR,
+// EACCES). The execvp of glibc also goes on after ESTALE, ENODEV and
+// ETIMEDOUT. Any other failure of a file that was found ends the search at
+// once. The later match never runs, and the start fails with the line and
+// 127. Two such files each get a row of their own. One is held open for
+// writing (ETXTBSY), and the other is a link to itself (ELOOP). Cygwin ends
+// its search at the first file that it may run, whatever befalls it. It runs
+// a script that is held open for writing, but it refuses a program held so
+// (EBUSY), so there the busy row is a copy of the probe. A search that waits
+// for the busy file to be free never ends, as the writer is held until the
+// row is done. The harness's limit on the start kills such a search.
 TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
-    // The later matches, which must not run.
+    // These are the later matches, which must not run.
     for (const char *name : {"busy-probe", "loop-probe"}) {
         dir_.link(harness::probe(), std::string("bin/") + name);
     }
-    // The control: named by its path, the file does not start. It has the
-    // case's environment, whose PATH leads a Cygwin program to cygwin1.dll,
-    // so that a copy of the probe fails for being busy alone.
+    // This is the control: named by its path, the file does not start. It
+    // has the case's environment, whose PATH leads a Cygwin program to
+    // cygwin1.dll. So a copy of the probe fails only for being busy.
     auto by_path = [&](const std::string &path) {
         Start direct;
         direct.program = path;
@@ -166,7 +168,7 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
         direct.env = env_;
         return harness::start(direct);
     };
-    // First along PATH, the file ends the search.
+    // When the file comes first along PATH, it ends the search.
     auto search_ends_in = [&](const std::string &dir, const std::string &name) {
         Start s = through({name, "arg"});
         s.env[0] = "PATH=" + harness::loadable_path(dir + ":" + bin_);
@@ -220,8 +222,9 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     auto loop_row = [&] {
         SCOPED_TRACE("loop-probe, a link to itself");
         if (harness::launcher_libc() == "cygwin") {
-            // Not started there: the hang would last until the harness's
-            // limit on the start, and the crash leaves a stack dump behind.
+            // The row is not started there. The hang would last until the
+            // harness's limit on the start, and the crash leaves a stack dump
+            // behind.
             skips.skip("loop-probe",
                        "under Wine, a loop of links first along PATH made Cygwin 3.3.6's execvp "
                        "crash inside Cygwin with SIGSEGV, writing nothing, and Cygwin 3.6.10's "
@@ -242,12 +245,12 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     }
 }
 
-// Once the exec has failed, the line is all that is left to do, and the
-// status is 127 whether or not it can be written. Nothing is left to
-// inherit the launcher's signal actions, so a standard error that nobody
-// reads any more must not turn the failed start into a death by SIGPIPE.
-// A standard error that is closed, or full and set not to block, takes no
-// line: the launcher neither waits for it nor writes elsewhere.
+// Once the exec has failed, the line is all that is left to do. The status is
+// 127 whether or not the line can be written. Nothing is left to inherit the
+// launcher's signal actions. So a standard error that nobody reads any more
+// must not turn the failed start into a death by SIGPIPE. A standard error
+// that is closed, or that is full and set not to block, takes no line. The
+// launcher neither waits for it nor writes elsewhere.
 TEST_F(Launcher, AFailedStartEnds127WhenTheLineCannotBeWritten) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -324,17 +327,17 @@ TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
     }
 }
 
-// With PATH unset, execvp searches a list of the C library's own: glibc's
-// /bin:/usr/bin, musl's /usr/local/bin:/bin:/usr/bin. Cygwin 3.3.6 searches
-// nothing then.
+// With PATH unset, execvp searches a list of the C library's own. The list
+// of glibc is /bin:/usr/bin, and the list of musl is
+// /usr/local/bin:/bin:/usr/bin. Cygwin 3.3.6 searches nothing then.
 TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     const std::string libc = harness::launcher_libc();
     std::vector<std::string> no_path;
     std::copy_if(env_.begin(), env_.end(), std::back_inserter(no_path),
                  [](const std::string &e) { return e.rfind("PATH=", 0) != 0; });
 
-    // A shell is in /bin everywhere but on Cygwin, which searches nothing
-    // (before 3.4) or the working directory alone (since).
+    // A shell is in /bin everywhere. Cygwin is the exception: it searches
+    // nothing (before 3.4) or the working directory alone (since 3.4).
     Start s = through({"sh", "-c", "echo found"});
     s.env = no_path;
     Outcome o = harness::start(s);
@@ -346,8 +349,8 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
         EXPECT_EQ(o.out, "found\n");
     }
 
-    // A command in the working directory alone: glibc's and musl's lists
-    // leave it out, and so did Cygwin before 3.4.
+    // This command is in the working directory alone. The lists of glibc and
+    // musl leave that directory out, and so did Cygwin before 3.4.
     dir_.link(harness::probe(), "work/run-test-here-only");
     s = through({"run-test-here-only"});
     s.env = no_path;
@@ -360,8 +363,8 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
         EXPECT_EQ(o.err, not_found("run-test-here-only"));
     }
 
-    // A command in /usr/local/bin alone (a directory of the case's own, bound
-    // there in a mount namespace) is found by musl alone.
+    // A command in /usr/local/bin alone is found by musl alone. That
+    // directory is one of the case's own, bound there in a mount namespace.
     const std::string local = dir_.mkdir("local-bin");
     dir_.link(harness::probe(), "local-bin/run-test-local-only");
     s = through({"run-test-local-only"});
@@ -382,11 +385,11 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
 }
 
 // Everything of the process but SIGINT and SIGQUIT reaches the command as the
-// caller set it up: each row is one attribute, as the caller had it and as
+// caller set it up. Each row is one attribute, as the caller had it and as
 // the command found it.
 TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
-    // A standard input and a kept descriptor that are files of their own,
-    // at offsets of their own, so that another file at the same number shows.
+    // The standard input and a kept descriptor are files of their own, at
+    // offsets of their own. So another file at the same number would show.
     dir_.write("input", "0123456789", 0644);
     const Descriptor in_file(open((dir_.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
     const Descriptor kept_file(
@@ -398,8 +401,8 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     ASSERT_EQ(lseek(in, 4, SEEK_SET), 4);
     ASSERT_EQ(write(kept, "abc", 3), 3);
 
-    // Taken before the start: the command shares these open files with us,
-    // so a change that it made to one would show on our side too.
+    // These are taken before the start. The command shares these open files
+    // with us, so a change that it made to one would show on our side too.
     const std::string in_identity = identity(in);
     const std::string kept_identity = identity(kept);
 
@@ -411,8 +414,8 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     rlimit own_core{};
     ASSERT_EQ(getrlimit(RLIMIT_CORE, &own_core), 0);
 #ifdef __CYGWIN__
-    // Cygwin keeps RLIMIT_CORE alone: it refuses to set RLIMIT_CPU and
-    // RLIMIT_FSIZE (EINVAL), and reports RLIMIT_NOFILE as OPEN_MAX whatever
+    // Cygwin keeps RLIMIT_CORE alone. It refuses to set RLIMIT_CPU and
+    // RLIMIT_FSIZE (EINVAL), and it reports RLIMIT_NOFILE as OPEN_MAX whatever
     // was set.
     s.limits = {{RLIMIT_CORE, {0, own_core.rlim_max}}};
 #else
@@ -441,7 +444,8 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         {"environment", ::testing::PrintToString(env_), ::testing::PrintToString(r.env)},
         {"working directory", work_, r.cwd},
     };
-    // The limits that the case set, and the others as the test has them.
+    // These are the limits that the case set, and the others as the test has
+    // them.
     for (int resource : kLimits) {
         rlimit limit{};
         ASSERT_EQ(getrlimit(resource, &limit), 0);
@@ -462,9 +466,9 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
 
 #ifdef __linux__
     // The caller's side of these is what the probe gets when it is started
-    // directly, in the same state: a fresh child may differ from the test
-    // process (its I/O priority follows the nice value once it has an I/O
-    // context).
+    // directly, in the same state. A fresh child may differ from the test
+    // process: its I/O priority follows the nice value once it has an I/O
+    // context.
     Start direct = s;
     direct.program = harness::probe();
     direct.argv = {"probe"};
@@ -515,8 +519,9 @@ TEST_F(Launcher, TheCommandsOwnStatusReachesTheCaller) {
     }
 }
 
-// The fault the launcher exists to mend, shown first without it: a command
-// exec'd by a caller that ignores SIGINT and SIGQUIT ignores them too.
+// This is the fault that the launcher exists to mend, shown first without
+// it. A command exec'd by a caller that ignores SIGINT and SIGQUIT ignores
+// them too.
 TEST_F(Launcher, ControlWithoutTheLauncherTheIgnoredSignalsStayIgnored) {
     for (int sig : {SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
@@ -534,9 +539,10 @@ TEST_F(Launcher, ControlWithoutTheLauncherTheIgnoredSignalsStayIgnored) {
     }
 }
 
-// In both directions: a signal that the caller left at its default is at
-// its default in the command, and one that it ignored is still ignored,
-// SIGINT and SIGQUIT aside, which are at their default whatever they were.
+// This holds in both directions. A signal that the caller left at its default
+// is at its default in the command. A signal that the caller ignored is still
+// ignored. SIGINT and SIGQUIT are the exception: they are at their default
+// whatever they were.
 TEST_F(Launcher, ResetsSigintAndSigquitAndNoOtherSignal) {
     struct Case {
         const char *name;

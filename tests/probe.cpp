@@ -1,4 +1,4 @@
-// probe: the command that the tests start through the launcher.
+// The probe is the command that the tests start through the launcher.
 //
 // It reports on standard output what it received from the process that
 // exec'd it, one fact a line, so a test can compare it with what the caller
@@ -53,7 +53,8 @@
 
 #include "probe_format.hpp"
 
-// POSIX has the program declare it; glibc's <unistd.h> also does, for _GNU_SOURCE.
+// POSIX has the program declare it. The <unistd.h> of glibc also declares it,
+// for _GNU_SOURCE.
 extern char **environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
@@ -70,8 +71,9 @@ void put_hex(const char *key, const char *value) {
 constexpr int kLastFd = 63;
 
 #ifdef __linux__
-// What exec keeps (kKeptAcrossExec): three from their calls, and each line
-// of /proc/self/status that has one of the names.
+// This reports what exec keeps (kKeptAcrossExec). Three facts come from their
+// calls, and the rest from each line of /proc/self/status that has one of the
+// names.
 void put_kept() {
     (void)printf("kept personality 0x%x\n", static_cast<unsigned>(personality(0xffffffff)));
     constexpr int kWhoProcess = 1;  // IOPRIO_WHO_PROCESS
@@ -138,10 +140,10 @@ int main(int argc, char *argv[]) {
             (void)printf("fd %d %s\n", fd, identity(fd).c_str());
         }
     }
-    // Every signal up to the last real-time one: a caller's real-time
+    // Every signal up to the last real-time one is read. A caller's real-time
     // signals, ignored or blocked, must reach the command as they were. A
-    // number that the C library keeps for itself (glibc's 32 and 33) has no
-    // action to read, and is reported only when blocked.
+    // number that the C library keeps for itself (32 and 33 in glibc) has no
+    // action to read, and it is reported only when blocked.
     sigset_t blocked;
     (void)sigprocmask(SIG_BLOCK, nullptr, &blocked);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
@@ -174,8 +176,8 @@ int main(int argc, char *argv[]) {
             (void)fputs("ready\n", f);
             (void)fclose(f);
         }
-        // The bound: a probe that nobody signals ends all the same, by the
-        // default action of SIGALRM.
+        // This is the bound. A probe that nobody signals ends all the same, by
+        // the default action of SIGALRM.
         (void)alarm(10);
         (void)sigsuspend(&waiting);
         (void)puts("survived");

@@ -1,23 +1,24 @@
-// What the launcher does, as the kernel sees it: every system call that it
-// makes from its own exec to the command's exec (or to its exit, when the
-// command cannot be started or there is none), traced by strace and judged
-// against a control. The control (exec_control.cpp) is built as the
-// launcher is, with the same C library, flags and link, and its main only
-// runs execvp; it is traced with the same words, in the same place. Its
-// calls are the C library's: its start-up, and what its execvp needs
-// besides the tries. The launcher may make those, each no more often than
-// the control does, and beyond them only what its own job needs: SIGINT and
-// SIGQUIT put back to their default action, the tries of the search, and,
-// once the start has failed, SIGPIPE ignored, one write of the line on
-// standard error, and the exit. launcher_test compares what the command
-// receives, attribute by attribute; this catches what no list of
-// attributes names (a timer, a CPU mask, a wait, a sleep ...), since any
-// other call fails the case and is named. No rule names a CPU: the names
-// that a CPU gives its calls are the control's too.
+// These cases look at what the launcher does as the kernel sees it. Strace
+// traces every system call that the launcher makes from its own exec to the
+// command's exec. When the command cannot be started, or there is none, the
+// trace goes on to the launcher's exit. The calls are judged against a
+// control. The control (exec_control.cpp) is built as the launcher is, with
+// the same C library, flags and link, and its main only runs execvp. It is
+// traced with the same words, in the same place. Its calls are the C
+// library's: its start-up, and what its execvp needs besides the tries. The
+// launcher may make those calls, each no more often than the control does.
+// Beyond them it may make only what its own job needs. That is SIGINT and
+// SIGQUIT put back to their default action, and the tries of the search.
+// Once the start has failed, it is also SIGPIPE ignored, one write of the
+// line on standard error, and the exit. The launcher_test suite compares what
+// the command receives, attribute by attribute. This suite catches what no
+// list of attributes names (a timer, a CPU mask, a wait, a sleep ...), since
+// any other call fails the case and is named. No rule names a CPU, since the
+// names that a CPU gives its calls are the control's too.
 //
-// Linux only; skipped where strace is missing or may not trace, where it
-// would trace an emulator, and for the sanitizer build, whose run time
-// makes calls of its own.
+// The cases are for Linux only. They are skipped where strace is missing or
+// may not trace, and where it would trace an emulator. They are also skipped
+// for the sanitizer build, whose run time makes calls of its own.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ namespace {
 using harness::Outcome;
 using harness::Start;
 
-// One line of strace's output: name(arg, arg, ...) = result.
+// This is one line of strace's output: name(arg, arg, ...) = result.
 struct Call {
     std::string name;
     std::vector<std::string> args;  // as strace wrote them, numbers raw (-X raw)
@@ -47,8 +48,8 @@ struct Call {
     std::string line;
 };
 
-// The arguments between the outer parentheses, split at the commas that
-// are outside quotes, brackets and braces.
+// This gives the arguments between the outer parentheses. They are split at
+// the commas that are outside quotes, brackets and braces.
 std::vector<std::string> split_args(const std::string &text) {
     std::vector<std::string> args;
     std::string arg;
@@ -87,9 +88,9 @@ std::vector<std::string> split_args(const std::string &text) {
 }
 
 Call parse_call(const std::string &line) {
-    // name(args) = result, where strace pads the " = " to a column, or
-    // name(args <detached ...> at the exec that strace lets go. The args
-    // end at the last ") =" that is followed by a blank or by nothing.
+    // A line is name(args) = result, where strace pads the " = " to a
+    // column. At the exec that strace lets go, it is name(args <detached ...>.
+    // The args end at the last ") =" that is followed by a blank or by nothing.
     Call call;
     call.line = line;
     const std::size_t open = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
@@ -122,7 +123,8 @@ bool failed(const Call &call) {
     return call.result.rfind("-1 ", 0) == 0;
 }
 
-// The action that rt_sigaction sets, from strace's "{sa_handler=H, ...}".
+// This gives the action that rt_sigaction sets, from strace's
+// "{sa_handler=H, ...}".
 std::string handler(const Call &call) {
     if (call.args.size() < 2 || call.args[1].rfind("{sa_handler=", 0) != 0) {
         return "";
@@ -131,8 +133,9 @@ std::string handler(const Call &call) {
     return act.substr(12, act.find_first_of(",}") - 12);
 }
 
-// A vector as strace prints it, "[a, b, ...]": its entries, each as strace
-// wrote it (a string quoted, its bytes escaped).
+// This splits a vector as strace prints it, "[a, b, ...]". It gives the
+// entries, each as strace wrote it, with a string quoted and its bytes
+// escaped.
 std::vector<std::string> entries(const std::string &vector) {
     if (vector.size() < 2 || vector.front() != '[' || vector.back() != ']') {
         return {"(not a vector: " + vector + ")"};
@@ -144,12 +147,13 @@ std::string in_quotes(const std::string &text) {
     return "\"" + text + "\"";
 }
 
-// What the search for the words may still try.
+// This holds what the search for the words may still try.
 struct State {
-    // What each execve must be made of, from the launcher's own execve and
-    // as strace prints it: the words that the launcher was given, the
-    // environment that it received, and the directories of its search
-    // (PATH's entries, or the C library's own list when PATH is unset).
+    // This is what each execve must be made of, taken from the launcher's own
+    // execve and as strace prints it. It holds the words that the launcher was
+    // given, the environment that it received, and the directories of its
+    // search. Those are PATH's entries, or the C library's own list when PATH
+    // is unset.
     std::vector<std::string> words;
     std::vector<std::string> env;
     std::vector<std::string> dirs;
@@ -159,8 +163,8 @@ struct State {
     std::string enoexec;       // the last execve's path, if it failed with ENOEXEC
 };
 
-// The state of a trace that begins with the launcher's own execve, for a
-// launcher with that C library's execvp.
+// This is the state of a trace that begins with the launcher's own execve,
+// for a launcher with that C library's execvp.
 State context(const Call &own, const std::string &libc) {
     State s;
     if (own.name != "execve" || own.args.size() != 3) {
@@ -188,9 +192,9 @@ State context(const Call &own, const std::string &libc) {
     return s;
 }
 
-// Whether a path as strace printed it is this one (in quotes). strace
-// prints no more of a path than PATH_MAX bytes, and then "..." after the
-// quotes.
+// This tells whether a path as strace printed it is this one (in quotes).
+// Strace prints no more of a path than PATH_MAX bytes, and then "..." after
+// the quotes.
 bool same_path(const std::string &traced, const std::string &path) {
     const std::string cut = "\"...";
     if (traced.size() > cut.size() &&
@@ -201,11 +205,12 @@ bool same_path(const std::string &traced, const std::string &path) {
     return traced == path;
 }
 
-// Whether PATH, as the next try of the search for the words, may be the
-// path of an execve: the word itself when it holds a slash, once; else the
-// word in an entry of PATH after those tried so far (the bare word for an
-// empty entry). The musl build puts "./" before a path that begins with a
-// dash or a plus (compat/musl/exec_script.cpp).
+// This tells whether PATH may be the path of an execve, as the next try of
+// the search for the words. When the word holds a slash, the try is the word
+// itself, once. Otherwise it is the word in an entry of PATH after those
+// tried so far, or the bare word for an empty entry. The musl build puts "./"
+// before a path that begins with a dash or a plus
+// (compat/musl/exec_script.cpp).
 bool next_try(const std::string &path, State &s) {
     const std::string word = s.words[0].substr(1, s.words[0].size() - 2);
     auto as_tried = [&s](const std::string &p) {
@@ -227,10 +232,11 @@ bool next_try(const std::string &path, State &s) {
     return false;
 }
 
-// An execve that the search for the words may make, with the environment
-// that the launcher received: a try of the search, with the words as its
-// vector; or, right after a try that failed with ENOEXEC, /bin/sh with that
-// path as the file to run and the words after the first.
+// This tells whether an execve is one that the search for the words may
+// make, with the environment that the launcher received. It may be a try of
+// the search, with the words as its vector. Right after a try that failed
+// with ENOEXEC, it may be /bin/sh, with that path as the file to run and the
+// words after the first.
 bool a_try_of_the_search(const Call &c, State &s) {
     if (c.args.size() != 3 || s.words.empty() || entries(c.args[2]) != s.env) {
         return false;
@@ -251,15 +257,15 @@ bool a_try_of_the_search(const Call &c, State &s) {
     return ok;
 }
 
-// A call that the judge refuses: its line ("" for a call that is missing)
-// and why.
+// This is a call that the judge refuses: its line ("" for a call that is
+// missing), and the reason.
 struct Refusal {
     std::string line;
     std::string why;
 };
 
-// What the launcher may do of its own, beyond the control, by the name of
-// the call ("" for none), for the message of a refusal.
+// This says what the launcher may do of its own, beyond the control, by the
+// name of the call ("" for none). It is for the message of a refusal.
 std::string own_job(const std::string &name) {
     if (name == "rt_sigaction") {
         return "SIGINT and SIGQUIT to SIG_DFL, once each; SIGPIPE to SIG_IGN, once, after the "
@@ -274,12 +280,13 @@ std::string own_job(const std::string &name) {
     return "";
 }
 
-// The launcher's calls that the judge refuses, given its trace and the
-// control's, each from its own execve on, and the launcher's C library.
-// Each execve must be a try of the search for the words. The launcher's own
-// job is allowed once each (see own_job). Any other call is allowed as long
-// as the control makes as many calls of that name: a call that the control
-// never makes, or makes fewer times, is refused.
+// This gives the launcher's calls that the judge refuses. It is given the
+// launcher's trace and the control's, each from its own execve on, and the
+// launcher's C library. Each execve must be a try of the search for the
+// words. Each call of the launcher's own job is allowed once (see own_job).
+// Any other call is allowed as long as the control makes as many calls of
+// that name. A call that the control never makes, or makes fewer times, is
+// refused.
 std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vector<Call> &control,
                               const std::string &libc) {
     if (launcher.empty() || control.empty()) {
@@ -293,10 +300,10 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
     }
     std::map<std::string, int> left = made;
     State search = context(launcher[0], libc);
-    // The start has failed after the last execve, if that failed too; or
-    // from the first call on, where there is a word but no try at all (an
-    // empty word, or one longer than a file name may be, which execvp
-    // refuses itself).
+    // The start has failed after the last execve, if that execve failed
+    // too. Where there is a word but no try at all, the start has failed from
+    // the first call on. That happens for an empty word, or for one longer
+    // than a file name may be, which execvp refuses itself.
     std::size_t last_exec = 0;
     for (std::size_t i = 1; i < launcher.size(); ++i) {
         if (launcher[i].name == "execve") {
@@ -355,14 +362,16 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
                                               " times, and the launcher more") +
                          (own.empty() ? "" : "; the launcher's own job adds only " + own)});
     }
-    // Once it has exited: a row of the judge's own table may end before.
+    // A missing line is refused only once the launcher has exited, since a
+    // row of the judge's own table may end before the exit.
     if (ends_failed && writes == 0 && launcher.back().name == "exit_group") {
         refused.push_back({"", "the start failed, and no line was written on standard error"});
     }
     return refused;
 }
 
-// The execve at which strace detached, the command's: its path, or "".
+// This gives the path of the execve at which strace detached, which is the
+// command's, or "".
 std::string started(const std::vector<Call> &calls) {
     if (calls.size() < 2) {
         return "";
@@ -371,8 +380,9 @@ std::string started(const std::vector<Call> &calls) {
     return last.name == "execve" && last.result.empty() && !last.args.empty() ? last.args[0] : "";
 }
 
-// e_machine's CPUs that a kernel of another runs as its own: x86 on
-// x86-64, 32-bit arm on arm64.
+// This tells whether the kernel for the tracer's CPU runs a program for the
+// launcher's CPU as its own (both CPUs by e_machine). Besides the same CPU,
+// that is x86 on x86-64, and 32-bit arm on arm64.
 bool runs_natively_under(int launcher, int tracer) {
     return launcher == tracer || (tracer == 62 && launcher == 3) ||
            (tracer == 183 && launcher == 40);
@@ -380,17 +390,18 @@ bool runs_natively_under(int launcher, int tracer) {
 
 class Syscalls : public Launcher {
 protected:
-    // The calls of a program (the launcher, or the control) started as the
-    // launcher would be, with these words: from its own execve to the
-    // command's, which strace detaches at (-b execve), or to its exit.
-    // Empty, with why_not set, where strace cannot.
+    // This gives the calls of a program (the launcher, or the control)
+    // started as the launcher would be, with these words. The calls run from
+    // its own execve to the command's, where strace detaches (-b execve), or
+    // to its exit. The result is empty, with why_not set, where strace cannot
+    // trace.
     std::vector<Call> trace(const std::string &program, const std::vector<std::string> &words,
                             std::string &why_not) {
         const std::string file = dir_.path() + "/trace";
         Start s = through(words);
         s.program = strace_;
-        // -v and an -s above the longest string: every entry of each vector,
-        // whole.
+        // With -v and an -s above the longest string, strace prints every
+        // entry of each vector, whole.
         s.argv = {"strace", "-b",          "execve", "-X",     "raw", "-qq", "-v",
                   "-e",     "signal=none", "-s",     "131072", "-o",  file,  program};
         s.argv.insert(s.argv.end(), words.begin(), words.end());
@@ -408,8 +419,8 @@ protected:
         return calls;
     }
 
-    // The launcher and the control, each started with these words: the
-    // launcher's calls must pass the judge, and each must end at the
+    // The launcher and the control are each started with these words. The
+    // launcher's calls must pass the judge. Each trace must end at the
     // command (a path), or with no command started ("").
     void judge(const std::vector<std::string> &words, const std::string &command) {
         std::string why_not;
@@ -439,8 +450,8 @@ protected:
         if (strace_.empty()) {
             GTEST_SKIP() << "strace is not installed (Debian: strace)";
         }
-        // A launcher for another CPU runs under an emulator (binfmt_misc),
-        // whose own calls are what strace would see.
+        // A launcher for another CPU runs under an emulator (binfmt_misc).
+        // Strace would see the emulator's own calls.
         const int tracer = harness::elf_machine(strace_);
         const int launcher = harness::elf_machine(harness::launcher());
         if (tracer != 0 && launcher != 0 && !runs_natively_under(launcher, tracer)) {
@@ -448,8 +459,8 @@ protected:
                          << ") is for another CPU than the launcher (ELF machine " << launcher
                          << "): it would trace the emulator that runs the launcher";
         }
-        // The control is this build's; a launcher of another build would be
-        // judged by another C library's calls.
+        // The control is this build's. A launcher of another build would be
+        // judged by the calls of another C library.
         ASSERT_EQ(harness::launcher_variant(), RUN_TEST_EXEC_CONTROL_VARIANT)
             << "the launcher under test is taken for another build than the control, "
             << RUN_TEST_EXEC_CONTROL << ": test it with the suite of its own build";
@@ -470,9 +481,10 @@ TEST_F(Syscalls, TheLauncherMakesOnlyTheControlsCallsAndItsOwnJobs) {
         {"a command found by its path", {bin_ + "/probe"}, "", bin_ + "/probe"},
         {"a command not found", {"no-such-command", "arg"}, "", ""},
         {"no command word", {}, "", ""},
-        // execvp refuses an empty word without a try. The lines of the two
-        // long words are longer than stdio's buffer for an unbuffered
-        // stderr: musl's (80 bytes), and then glibc's (8192 bytes).
+        // The execvp call refuses an empty word without a try. The lines of
+        // the two long words are longer than stdio's buffer for an unbuffered
+        // stderr. The first is longer than musl's (80 bytes), and the second
+        // than glibc's (8192 bytes).
         {"an empty word", {""}, "", ""},
         {"a word of 255 bytes, the longest file name", {std::string(255, 'w')}, "", ""},
         {"a path of 10,000 bytes", {"/" + std::string(10000, 'w')}, "", ""},
@@ -494,10 +506,10 @@ TEST_F(Syscalls, TheLauncherMakesOnlyTheControlsCallsAndItsOwnJobs) {
     }
 }
 
-// glibc's and musl's execvp end the search at a file that is held open for
-// writing (ETXTBSY), and the start fails. A launcher that tried the file
-// again, or waited for it (a sleep, a poll, a timed wait), would make calls
-// that the control does not.
+// The execvp of glibc and of musl ends the search at a file that is held
+// open for writing (ETXTBSY), and the start fails. A launcher that tried the
+// file again, or waited for it (a sleep, a poll, a timed wait), would make
+// calls that the control does not.
 TEST_F(Syscalls, AtABusyFileTheSearchEndsWithNoRetryAndNoWait) {
     const std::string first = dir_.mkdir("first");
     const std::string busy =
@@ -515,10 +527,11 @@ TEST_F(Syscalls, AtABusyFileTheSearchEndsWithNoRetryAndNoWait) {
     judge({"busy-probe", "arg"}, "");
 }
 
-// The judge itself: each row is a trace that it must refuse at one line,
-// and passes without that line. A trace is the launcher's own execve (the
-// words, PATH and the environment received), the start-up calls of the
-// control below, the calls before, the line, and the calls after.
+// These cases test the judge itself. Each row is a trace that the judge must
+// refuse at one line, and must pass without that line. A trace is made of
+// the launcher's own execve (the words, PATH and the environment received),
+// the start-up calls of the control below, the calls before, the line, and
+// the calls after.
 TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
     const std::string env = R"(["PATH=/a:/b", "HOME=/h"])";
     const std::string own = R"(execve("/r/run", ["/r/run", "probe", "arg"], )" + env + ") = 0";
