@@ -18,12 +18,13 @@
 // and the median is reported too.
 // Then stepcount (PATH) counts the user-space instructions of one start of
 // each subject, N rounds (3 by default), by single-stepping it. With
-// --stepcount= and no PATH the counts are left out, for where stepcount
-// cannot be built. A failure of stepcount leaves them out too, with a line on
-// standard error. For a launcher the count is of the instructions before its
-// exec of /bin/true, which are its own. For the direct start it is the whole
-// start of /bin/true. Wall time and page faults are printed beside their
-// ratio to the direct start and to the floor.
+// --rounds=0 the counts are left out, and with --stepcount= and no PATH too,
+// for where stepcount cannot be built. A failure of stepcount leaves them out
+// too, with a line on standard error. For a launcher the count is of the
+// instructions before its exec of /bin/true, which are its own. For the
+// direct start it is the whole start of /bin/true. Wall time and page
+// faults are printed beside their ratio to the direct start and to the
+// floor.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -181,8 +182,10 @@ public:
     std::map<std::string, double> medians;
 };
 
-int number(const std::string &arg, std::size_t prefix) {
-    return std::max(1, static_cast<int>(std::strtol(arg.c_str() + prefix, nullptr, 10)));
+// This reads the number after a flag's prefix. It is at least the given
+// least value.
+int number(const std::string &arg, std::size_t prefix, int least) {
+    return std::max(least, static_cast<int>(std::strtol(arg.c_str() + prefix, nullptr, 10)));
 }
 
 // This reads the flags that are ours. Google Benchmark has taken its own
@@ -193,14 +196,14 @@ std::optional<Options> parse(const std::vector<char *> &args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string a = args[i];
         if (a.rfind("--starts=", 0) == 0) {
-            o.starts = number(a, 9);
+            o.starts = number(a, 9, 1);
         } else if (a.rfind("--rounds=", 0) == 0) {
-            o.rounds = number(a, 9);
+            o.rounds = number(a, 9, 0);
         } else if (a.rfind("--stepcount=", 0) == 0) {
             o.stepcount = a.substr(12);
         } else if (std::size_t colon = a.find(':');
                    a.rfind("--more-variables=", 0) == 0 && colon != std::string::npos) {
-            o.more = number(a, 17);
+            o.more = number(a, 17, 1);
             o.more_of = a.substr(colon + 1);
         } else if (std::size_t eq = a.find('='); eq != std::string::npos && a[0] != '-') {
             o.subjects.push_back({a.substr(0, eq), {a.substr(eq + 1), kTrue}, {}});
@@ -261,7 +264,8 @@ void print_table(const Options &o, const std::map<std::string, double> &wall,
         "median; before exec: ",
         kTrue, o.starts);
     if (o.stepcount.empty()) {
-        std::printf("not counted here (no stepcount, or it failed, as said above).\n\n");
+        std::printf(
+            "not counted here (--rounds=0, no stepcount, or it failed, as said above).\n\n");
     } else {
         std::printf(
             "user-space instructions before the exec of %s, median of %d rounds. %s "
@@ -306,6 +310,9 @@ int main(int argc, char **argv) {
     std::optional<Options> o = parse(args);
     if (!o) {
         return 2;
+    }
+    if (o->rounds == 0) {
+        o->stepcount.clear();
     }
 
     std::map<std::string, Figures> figures;

@@ -17,6 +17,8 @@
 // instruction, so the program that a launcher starts is not stepped. A
 // repeated string instruction (rep movs and its kind) stops the stepping at
 // each of its iterations. It is counted once, as the processor counts it.
+// On aarch64 and ppc64le an atomic sequence runs at full speed, and its
+// instructions are counted from its code (see run_sequence).
 // The program runs on Linux on x86-64, i386, aarch64, s390x and ppc64le,
 // where the kernel single-steps a process. The kernels for 32-bit arm and
 // riscv64 cannot.
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +71,194 @@ unsigned long long pc(pid_t pid) {
 #endif
 #endif
 }
+
+#if defined(__aarch64__) || defined(__powerpc64__)
+// A load-linked and store-conditional pair (aarch64's ldxr and stxr, ppc64's
+// lwarx and stwcx.) never completes when it is stepped. Each step is an
+// exception, and the return from it clears the reservation, so the store
+// fails and the loop tries again for ever. glibc's start-up has such loops.
+// So a sequence from such a load to its store runs at full speed, as a
+// debugger runs it: to a breakpoint after the store, or at the target of a
+// branch that leaves the sequence. The count is then the instructions from
+// the load to where it stopped, on the one path that leads there. A process
+// alone on its memory passes the store at its first try, so that is the
+// count of a start that is not stepped.
+
+using Insn = std::uint32_t;
+
+// A sequence is at most this long, as debuggers take it.
+constexpr int kSequence = 16;
+
+#if defined(__aarch64__)
+constexpr Insn kBreakpoint = 0xd4200000;  // brk #0
+
+bool is_load_reserve(Insn i) {
+    return (i & 0x3fc00000) == 0x08400000;
+}
+bool is_store_conditional(Insn i) {
+    return (i & 0x3fc00000) == 0x08000000;
+}
+
+// The sign-extended field of the given width at bit 5, in instructions.
+long field(Insn i, int width) {
+    const long value = static_cast<long>((i >> 5) & ((1U << width) - 1));
+    return value >= (1L << (width - 1)) ? value - (1L << width) : value;
+}
+
+// 1 where i is a conditional branch, with its offset in bytes; -1 where it
+// is another branch, whose target cannot be known here; 0 otherwise.
+int branch(Insn i, long *offset) {
+    if ((i & 0xff000010) == 0x54000000 || (i & 0x7e000000) == 0x34000000) {  // b.cond, cbz
+        *offset = field(i, 19) * 4;
+        return 1;
+    }
+    if ((i & 0x7e000000) == 0x36000000) {  // tbz, tbnz
+        *offset = field(i, 14) * 4;
+        return 1;
+    }
+    return (i & 0x7c000000) == 0x14000000 || (i & 0xfe000000) == 0xd6000000 ? -1 : 0;
+}
+#else
+constexpr Insn kBreakpoint = 0x7fe00008;  // trap
+
+Insn primary(Insn i) {
+    return i >> 26;
+}
+Insn extended(Insn i) {
+    return (i >> 1) & 0x3ff;
+}
+
+bool is_load_reserve(Insn i) {  // lbarx, lharx, lwarx, ldarx, lqarx
+    const Insn x = extended(i);
+    return primary(i) == 31 && (x == 52 || x == 116 || x == 20 || x == 84 || x == 276);
+}
+bool is_store_conditional(Insn i) {  // stbcx., sthcx., stwcx., stdcx., stqcx.
+    const Insn x = extended(i);
+    return primary(i) == 31 && (i & 1) == 1 &&
+           (x == 694 || x == 726 || x == 150 || x == 214 || x == 182);
+}
+
+// As for aarch64: bc, relative and without a link, is the conditional branch.
+int branch(Insn i, long *offset) {
+    if (primary(i) == 16 && (i & 3) == 0) {
+        const long bd = static_cast<long>(i & 0xfffc);
+        *offset = bd >= 0x8000 ? bd - 0x10000 : bd;
+        return 1;
+    }
+    return primary(i) == 16 || primary(i) == 18 || primary(i) == 19 ? -1 : 0;
+}
+#endif
+
+// The instruction at addr, or at a breakpoint that replaces it. Both go
+// through the 8-byte word that holds them.
+bool peek(pid_t pid, unsigned long addr, Insn *insn) {
+    const unsigned long base = addr & ~7UL;
+    errno = 0;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the tracee's address
+    const long word = ptrace(PTRACE_PEEKTEXT, pid, reinterpret_cast<void *>(base), nullptr);
+    if (errno != 0) {
+        return false;
+    }
+    std::memcpy(insn, reinterpret_cast<const unsigned char *>(&word) + (addr - base), sizeof *insn);
+    return true;
+}
+
+bool poke(pid_t pid, unsigned long addr, Insn insn) {
+    const unsigned long base = addr & ~7UL;
+    errno = 0;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the tracee's address
+    long word = ptrace(PTRACE_PEEKTEXT, pid, reinterpret_cast<void *>(base), nullptr);
+    if (errno != 0) {
+        return false;
+    }
+    std::memcpy(reinterpret_cast<unsigned char *>(&word) + (addr - base), &insn, sizeof insn);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the word, as ptrace takes it
+    void *const data = reinterpret_cast<void *>(word);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the tracee's address
+    return ptrace(PTRACE_POKETEXT, pid, reinterpret_cast<void *>(base), data) == 0;
+}
+
+// A place where a sequence can stop, and the instructions that it counts
+// when it stops there.
+struct Stop {
+    unsigned long addr;
+    unsigned long long count;
+    Insn saved;
+};
+
+// What running a sequence came to.
+enum class Sequence { none, ran, failed };
+
+// This runs the sequence that begins at *at, where there is one, and adds
+// its instructions to *steps. Then *at is where it stopped.
+Sequence run_sequence(pid_t pid, unsigned long long *at, unsigned long long *steps) {
+    const auto start = static_cast<unsigned long>(*at);
+    Insn insn = 0;
+    if (!peek(pid, start, &insn) || !is_load_reserve(insn)) {
+        return Sequence::none;
+    }
+    Stop stops[kSequence + 1];
+    int n = 0;
+    int length = 0;
+    for (int k = 1; k < kSequence && length == 0; ++k) {
+        const unsigned long addr = start + 4UL * static_cast<unsigned long>(k);
+        long offset = 0;
+        if (!peek(pid, addr, &insn)) {
+            return Sequence::failed;
+        }
+        const int kind = branch(insn, &offset);
+        if (kind < 0) {
+            return Sequence::failed;
+        }
+        if (kind > 0) {
+            stops[n++] = {addr + static_cast<unsigned long>(offset),
+                          static_cast<unsigned long long>(k) + 1, 0};
+        }
+        if (is_store_conditional(insn)) {
+            length = k + 1;
+        }
+    }
+    if (length == 0) {
+        return Sequence::failed;
+    }
+    stops[n++] = {start + 4UL * static_cast<unsigned long>(length),
+                  static_cast<unsigned long long>(length), 0};
+    // A branch must leave the sequence: one back to the load would never
+    // stop. No two ways may stop at one place, or the count is not known.
+    for (int a = 0; a < n; ++a) {
+        if (stops[a].addr >= start && stops[a].addr < stops[n - 1].addr) {
+            return Sequence::failed;
+        }
+        for (int b = 0; b < a; ++b) {
+            if (stops[a].addr == stops[b].addr) {
+                return Sequence::failed;
+            }
+        }
+    }
+    int placed = 0;
+    bool ok = true;
+    for (; placed < n && ok; ++placed) {
+        ok = peek(pid, stops[placed].addr, &stops[placed].saved) &&
+             poke(pid, stops[placed].addr, kBreakpoint);
+    }
+    int status = 0;
+    ok = ok && ptrace(PTRACE_CONT, pid, nullptr, nullptr) == 0 && waitpid(pid, &status, 0) == pid &&
+         WIFSTOPPED(status) && WSTOPSIG(status) == SIGTRAP;
+    const unsigned long long now = ok ? pc(pid) : 0;
+    while (placed > 0) {
+        --placed;
+        ok = poke(pid, stops[placed].addr, stops[placed].saved) && ok;
+    }
+    for (int s = 0; s < n && ok; ++s) {
+        if (stops[s].addr == now) {
+            *steps += stops[s].count;
+            *at = now;
+            return Sequence::ran;
+        }
+    }
+    return Sequence::failed;
+}
+#endif
 
 [[noreturn]] void child(char *argv[]) {
     (void)ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
@@ -118,6 +309,21 @@ int main(int argc, char *argv[]) {
     unsigned long long last_pc = pc(pid);
     int deliver = 0;
     while (true) {
+#if defined(__aarch64__) || defined(__powerpc64__)
+        if (deliver == 0) {
+            const Sequence ran = run_sequence(pid, &last_pc, &steps);
+            if (ran == Sequence::failed) {
+                (void)std::fprintf(stderr,
+                                   "stepcount: %s has an atomic sequence at %#llx that it "
+                                   "cannot run\n",
+                                   argv[1], last_pc);
+                return 1;
+            }
+            if (ran == Sequence::ran) {
+                continue;
+            }
+        }
+#endif
         if (ptrace(PTRACE_SINGLESTEP, pid, nullptr, deliver) != 0) {
             (void)std::fprintf(stderr, "stepcount: cannot single-step %s: %s\n", argv[1],
                                std::strerror(errno));
