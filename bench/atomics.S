@@ -40,6 +40,9 @@ counter:
     .quad 0
 
 #elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+    # Without this, GNU as marks no ABI, and Linux takes the entry point
+    # for ELFv1's function descriptor.
+    .abiversion 2
     .text
     .globl _start
 _start:
