@@ -19,6 +19,8 @@
 // each of its iterations. It is counted once, as the processor counts it.
 // On aarch64 and ppc64le an atomic sequence runs at full speed, and its
 // instructions are counted from its code (see run_sequence).
+// On ppc64le a step over a system call runs the next instruction too, and
+// it is counted as two.
 // The program runs on Linux on x86-64, i386, aarch64, s390x and ppc64le,
 // where the kernel single-steps a process. The kernels for 32-bit arm and
 // riscv64 cannot.
@@ -146,6 +148,15 @@ int branch(Insn i, long *offset) {
         return 1;
     }
     return primary(i) == 16 || primary(i) == 18 || primary(i) == 19 ? -1 : 0;
+}
+#endif
+
+#if defined(__powerpc64__)
+// A step over a system call instruction (sc, or scv) stops only after the
+// instruction that follows it has run too. The processor takes no trace
+// interrupt after a system call, and Linux reports no step at its exit.
+bool is_system_call(Insn i) {
+    return i == 0x44000002 || (i & 0xfffff01f) == 0x44000001;
 }
 #endif
 
@@ -324,6 +335,11 @@ int main(int argc, char *argv[]) {
             }
         }
 #endif
+#if defined(__powerpc64__)
+        Insn stepped = 0;
+        const bool over_call =
+            peek(pid, static_cast<unsigned long>(last_pc), &stepped) && is_system_call(stepped);
+#endif
         if (ptrace(PTRACE_SINGLESTEP, pid, nullptr, deliver) != 0) {
             (void)std::fprintf(stderr, "stepcount: cannot single-step %s: %s\n", argv[1],
                                std::strerror(errno));
@@ -356,6 +372,12 @@ int main(int argc, char *argv[]) {
         const unsigned long long now = pc(pid);
         if (now != last_pc) {
             ++steps;
+#if defined(__powerpc64__)
+            // Unless it stopped right after the call, the step ran two.
+            if (over_call && now != last_pc + 4) {
+                ++steps;
+            }
+#endif
         }
         last_pc = now;
     }
