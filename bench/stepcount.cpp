@@ -246,11 +246,13 @@ Sequence run_sequence(pid_t pid, unsigned long long *at, unsigned long long *ste
             }
         }
     }
+    // Only the breakpoints that were placed are taken out again.
     int placed = 0;
     bool ok = true;
-    for (; placed < n && ok; ++placed) {
+    while (placed < n && ok) {
         ok = peek(pid, stops[placed].addr, &stops[placed].saved) &&
              poke(pid, stops[placed].addr, kBreakpoint);
+        placed += ok ? 1 : 0;
     }
     int status = 0;
     ok = ok && ptrace(PTRACE_CONT, pid, nullptr, nullptr) == 0 && waitpid(pid, &status, 0) == pid &&
