@@ -83,8 +83,9 @@ unsigned long long pc(pid_t pid) {
 // debugger runs it: to a breakpoint after the store, or at the target of a
 // branch that leaves the sequence. The count is then the instructions from
 // the load to where it stopped, on the one path that leads there. A process
-// alone on its memory passes the store at its first try, so that is the
-// count of a start that is not stepped.
+// alone on its memory passes the store at its first try, as it would if it
+// were not stepped. A page fault between the load and the store makes the
+// store fail, stepped or not, and the loop's next pass is counted too.
 
 using Insn = std::uint32_t;
 
