@@ -33,15 +33,17 @@ int main(int argc, char *argv[]) {
     (void)execvp(argv[0], argv);
 
     // Only a failure gets here, and nothing will inherit what is set now.
-    // If the reader of stderr has gone, the status must stay 127, not
-    // become death by SIGPIPE.
+    // A reader of stderr that has gone, or a log at the caller's file size
+    // limit, must not turn the status 127 into death by a signal.
     (void)signal(SIGPIPE, SIG_IGN);
-    // One call for the whole line, not stdio: stdio writes an unbuffered
-    // stderr in pieces of its own buffer's size (80 bytes in musl, 8192 in
-    // glibc), and another process's line could land between two pieces.
-    // The word is written as bytes, never used as a format.
+    (void)signal(SIGXFSZ, SIG_IGN);
+    // One call for the whole line, not stdio, which may write it in pieces
+    // that another process's line could land between. The word is written
+    // as bytes, never used as a format.
     char tail[] = ": Command not found\n";
     iovec line[] = {{argv[0], strlen(argv[0])}, {tail, sizeof tail - 1}};
-    (void)writev(STDERR_FILENO, line, 2);
+    if (writev(STDERR_FILENO, line, 2) < 0) {
+        // Nothing more can be said, and the status is 127 all the same.
+    }
     exit(kNotStarted);
 }
