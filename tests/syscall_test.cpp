@@ -377,9 +377,12 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher,
                                    (controls.size() == 1 ? " start" : " starts");
         refused.push_back(
             {c.line,
-             (made[c.name] == 0 ? "the control makes no call of that name" + starts
-                                : "the control makes it " + std::to_string(made[c.name]) +
-                                      " times at the most" + starts + ", and the launcher more") +
+             (made[c.name] == 0
+                  ? "the control makes no call of that name" + starts
+                  : "the control makes it " +
+                        (made[c.name] == 1 ? std::string("once")
+                                           : std::to_string(made[c.name]) + " times") +
+                        " at the most" + starts + ", and the launcher more") +
                  (own.empty() ? "" : "; the launcher's own job adds only " + own),
              true});
     }
