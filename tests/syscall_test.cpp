@@ -843,10 +843,9 @@ TEST(SyscallJudge, AllowsTheMostThatATraceOfTheControlShowsAndNoMore) {
         const std::vector<Refusal> refused = judged(launcher, next_control, "glibc", controls);
         EXPECT_EQ(controls.size(), row.traces) << "the traces of the control that were taken";
         // The call refused is the launcher's last before the command.
-        std::vector<std::string> lines;
-        for (const Refusal &r : refused) {
-            lines.push_back(r.line);
-        }
+        std::vector<std::string> lines(refused.size());
+        std::transform(refused.begin(), refused.end(), lines.begin(),
+                       [](const Refusal &r) { return r.line; });
         EXPECT_EQ(lines, row.refused ? std::vector<std::string>{launcher[launcher.size() - 2].line}
                                      : std::vector<std::string>{});
     }
