@@ -279,10 +279,9 @@ bool sweep(const Options &o, std::map<std::string, Figures> &figures) {
             argvs.push_back(exec_vector(s.argv));
             envs.push_back(environment_of(padded));
         }
-        std::vector<std::vector<char *>> envps;
-        for (const std::vector<std::string> &env : envs) {
-            envps.push_back(exec_vector(env));
-        }
+        std::vector<std::vector<char *>> envps(envs.size());
+        std::transform(envs.begin(), envs.end(), envps.begin(),
+                       [](const std::vector<std::string> &env) { return exec_vector(env); });
         std::vector<double> sums(o.subjects.size());
         for (int i = 0; i < o.sweep; ++i) {
             for (std::size_t j = 0; j < o.subjects.size(); ++j) {
