@@ -41,8 +41,8 @@ target_link_options(run PRIVATE -specs=${RUN_MUSL_SPECS} -static)
 target_sources(run PRIVATE compat/musl/exec_script.cpp)
 target_link_options(run PRIVATE -Wl,--wrap=execve)
 
-# This is the link that touches the fewest pages, as measured (by bench/run;
-# the figures are in bench/README.md). It has one read-only segment for the
+# This is the link that touches the fewest pages, as measured by bench/run
+# (bench/README.md has the runs of the PIE and RELRO links). It has one read-only segment for the
 # headers, code and constants instead of three (-z noseparate-code saves two
 # page faults a start), and it has no RELRO (which saves one more). RELRO
 # buys nothing here. The static start-up of musl write-protects no segment,
