@@ -34,46 +34,51 @@ std::string octal(int mode) {
 }
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
-    // The last is an empty argument vector, with an argc of 0. It comes last,
-    // since not every system can start a program with one. The probe is
-    // started with one first, and it shows what this system does.
-    const std::vector<std::vector<std::string>> cases = {{"run"}, {"any-name-at-all"}, {}};
-    for (const auto &argv : cases) {
-        SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
-        if (argv.empty()) {
-            Start direct;
-            direct.program = harness::probe();
-            direct.env = env_;
-            const Outcome seen = harness::start(direct);
-            if (harness::cannot_set_up(seen)) {
-                // Cygwin 3.5 and later refuse such an exec with E2BIG.
-                GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
-                                "vector (E2BIG), so the launcher cannot be started with argc of 0";
-            }
-            ASSERT_EQ(describe(seen.status), "exit 0") << seen.err;
-            const std::vector<std::string> given = parse(seen.out).args;
-            if (!given.empty()) {
-                // Linux 5.18 and later give one empty word. Cygwin 3.3
-                // rebuilds the vector from the Windows command line, which
-                // under Wine holds the program's own path. Either way the
-                // launcher would see a word, not an argc of 0.
-                std::string words;
-                for (const std::string &word : given) {
-                    words += (words.empty() ? "\"" : ", \"") + word + "\"";
-                }
-                GTEST_SKIP() << "this system starts a program given an empty argument vector "
-                                "with "
-                             << (given.size() == 1 ? "the word " : "the words ") << words
-                             << ", so the launcher cannot be started with argc of 0";
-            }
-        }
+    for (const char *name : {"run", "any-name-at-all"}) {
+        SCOPED_TRACE(name);
         Start s = through({});
-        s.argv = argv;
+        s.argv = {name};
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "exit 1");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "");
     }
+}
+
+// An empty argument vector has an argc of 0, and no name at all. Not every
+// system can start a program with one, so the probe is started with one
+// first, and it shows what this system does.
+TEST_F(Launcher, WithAnEmptyArgumentVectorExitsOneInSilence) {
+    Start direct;
+    direct.program = harness::probe();
+    direct.env = env_;
+    const Outcome seen = harness::start(direct);
+    if (harness::cannot_set_up(seen) && seen.exec_errno == E2BIG) {
+        // Cygwin 3.5 and later refuse such an exec with E2BIG.
+        GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
+                        "vector (E2BIG), so the launcher cannot be started with argc of 0";
+    }
+    ASSERT_EQ(describe(seen.status), "exit 0") << harness::exec_failure(direct, seen) << seen.err;
+    const std::vector<std::string> given = parse(seen.out).args;
+    if (!given.empty()) {
+        // Linux 5.18 and later give one empty word. Cygwin 3.3 rebuilds the
+        // vector from the Windows command line, which under Wine holds the
+        // program's own path. Either way the launcher would see a word, not
+        // an argc of 0.
+        std::string words;
+        for (const std::string &word : given) {
+            words += (words.empty() ? "\"" : ", \"") + word + "\"";
+        }
+        GTEST_SKIP() << "this system starts a program given an empty argument vector with "
+                     << (given.size() == 1 ? "the word " : "the words ") << words
+                     << ", so the launcher cannot be started with argc of 0";
+    }
+    Start s = through({});
+    s.argv = {};
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 1") << harness::exec_failure(s, o);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
