@@ -277,28 +277,80 @@ TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
 }
 
 // Whatever makes the start fail, the caller gets the one line, with the
-// word whole, and 127.
+// word whole and as it stands, and 127. The words after the first never
+// enter the line. Cygwin runs a program named with a trailing slash, as
+// "prog/", since its search looks only at whether the file exists. A "#!"
+// script named so reaches /bin/sh, which cannot open "scr/" and fails with
+// 2, and no line (seen on Cygwin 3.3.6 and 3.6.10).
 TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
+    // This is what "~/probe" would name if a tilde were expanded. HOME is the
+    // case's directory.
+    dir_.link(harness::probe(), "probe");
     dir_.link("/nonexistent/target", "bin/dangling");
     const std::string dir_interpreter = dir_.write("bin/dir-interpreter", "#!/\n", 0755);
-    std::vector<std::string> words = {
-        std::string(300, 'n'),   // past NAME_MAX: glibc and musl refuse to search for it
-        std::string(5000, 'n'),  // past PATH_MAX
-        long_path(dir_.path(), 5000, 'p') + "/probe",  // a path past PATH_MAX
-        dir_.path() + "/" + std::string(300, 'c'),     // a name past NAME_MAX in a path
-        "dangling",                                    // a link to nothing, on PATH
-        bin_ + "/dangling",                            // the same, by its path
-        bin_ + "/noexec/probe",                        // a path through a file
-        bin_ + "/probe/",                              // a program, as if a directory
-        dir_interpreter,                               // a "#!" line that names a directory
+    dir_.write("bin/hashbang", "#!/bin/sh\necho the script ran\n", 0755);
+    enum class OnCygwin { kFails, kRunsTheProbe, kTheShellFailsWith2 };
+    struct Row {
+        const char *name;
+        std::vector<std::string> words;
+        OnCygwin cygwin = OnCygwin::kFails;
+    };
+    std::vector<Row> rows = {
+        {"nothing of that name on PATH", {"no-such-command"}},
+        {"the arguments do not enter the line", {"no-such-command", "-x", "arg"}},
+        {"a path that does not exist", {"/nonexistent/dir/command", "arg"}},
+        {"no execute permission, found on PATH", {"noexec", "arg"}},
+        {"no execute permission, named by path", {bin_ + "/noexec", "arg"}},
+        {"a directory on PATH", {"adir", "arg"}},
+        {"a directory named by path", {bin_ + "/adir", "arg"}},
+        {"an empty word", {"", "arg"}},
+        {"a word with a slash is not looked up on PATH", {"pathonly/probe", "arg"}},
+        {"nor is one that begins with ./", {"./probe", "arg"}},
+        {"a tilde is not expanded", {"~/probe", "arg"}},
+#ifndef __CYGWIN__
+        {"a suffix is not dropped", {"probe.exe", "arg"}},
+#endif
+        {"format directives are printed as they stand", {"%s%n%x%%", "arg"}},
+        {"bytes that are not UTF-8", {"\xff\xfe-\x80word", "arg"}},
+        {"blanks and quotes", {"a 'b' \"c\"", "arg"}},
+        {"a leading dash", {"-no-such-option", "arg"}},
+        // glibc and musl refuse to search for a word past NAME_MAX.
+        {"a word past NAME_MAX", {std::string(300, 'n'), "arg"}},
+        {"a word past PATH_MAX", {std::string(5000, 'n'), "arg"}},
+        {"a path past PATH_MAX", {long_path(dir_.path(), 5000, 'p') + "/probe", "arg"}},
+        {"a name past NAME_MAX in a path", {dir_.path() + "/" + std::string(300, 'c'), "arg"}},
+        {"a link to nothing, on PATH", {"dangling", "arg"}},
+        {"a link to nothing, by its path", {bin_ + "/dangling", "arg"}},
+        {"a path through a file", {bin_ + "/noexec/probe", "arg"}},
+        {"a program, as if a directory", {bin_ + "/probe/", "arg"}, OnCygwin::kRunsTheProbe},
+        {"a #! script, as if a directory",
+         {bin_ + "/hashbang/", "arg"},
+         OnCygwin::kTheShellFailsWith2},
+        {"a #! line that names a directory", {dir_interpreter, "arg"}},
     };
 #ifdef __linux__
     // Past 64 KiB, which fits Linux's limit for one word (128 KiB).
-    words.push_back(std::string(100000, 'n'));
+    rows.push_back({"a word past 64 KiB", {std::string(100000, 'n'), "arg"}});
 #endif
-    for (const std::string &word : words) {
-        SCOPED_TRACE(word.substr(0, 80) + "... (" + std::to_string(word.size()) + " bytes)");
-        const Outcome o = harness::start(through({word, "arg"}));
+    const bool cygwin = harness::launcher_libc() == "cygwin";
+    for (const Row &row : rows) {
+        const std::string &word = row.words[0];
+        SCOPED_TRACE(std::string(row.name) + ": " + word.substr(0, 80) + "... (" +
+                     std::to_string(word.size()) + " bytes)");
+        const Outcome o = harness::start(through(row.words));
+        const OnCygwin expected = cygwin ? row.cygwin : OnCygwin::kFails;
+        if (expected == OnCygwin::kRunsTheProbe) {
+            EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+            EXPECT_EQ(o.out.rfind("pid ", 0), 0U) << "the probe did not run:\n" << o.out;
+            EXPECT_EQ(o.err, "");
+            continue;
+        }
+        if (expected == OnCygwin::kTheShellFailsWith2) {
+            EXPECT_EQ(describe(o.status), "exit 2") << o.err;
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err.find(": Command not found"), std::string::npos) << o.err;
+            continue;
+        }
         EXPECT_EQ(describe(o.status), "exit 127");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.size(), not_found(word).size());

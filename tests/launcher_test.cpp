@@ -81,43 +81,6 @@ TEST_F(Launcher, WithAnEmptyArgumentVectorExitsOneInSilence) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
-    // This is what "~/probe" would name if a tilde were expanded. HOME is the
-    // case's directory.
-    dir_.link(harness::probe(), "probe");
-    struct Case {
-        const char *name;
-        std::vector<std::string> words;
-    };
-    const std::vector<Case> cases = {
-        {"nothing of that name on PATH", {"no-such-command"}},
-        {"arguments do not enter the message", {"no-such-command", "-x", "arg"}},
-        {"a path that does not exist", {"/nonexistent/dir/command"}},
-        {"no execute permission, found on PATH", {"noexec"}},
-        {"no execute permission, named by path", {bin_ + "/noexec"}},
-        {"a directory on PATH", {"adir"}},
-        {"a directory named by path", {bin_ + "/adir"}},
-        {"an empty word", {""}},
-        {"a word with a slash is not looked up on PATH", {"pathonly/probe"}},
-        {"nor is one that begins with ./", {"./probe"}},
-        {"a tilde is not expanded", {"~/probe"}},
-#ifndef __CYGWIN__
-        {"a suffix is not dropped", {"probe.exe"}},
-#endif
-        {"format directives are printed as they stand", {"%s%n%x%%"}},
-        {"bytes that are not UTF-8", {"\xff\xfe-\x80word"}},
-        {"blanks and quotes", {"a 'b' \"c\""}},
-        {"a leading dash", {"-no-such-option"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Outcome o = harness::start(through(c.words));
-        EXPECT_EQ(describe(o.status), "exit 127");
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, not_found(c.words[0]));
-    }
-}
-
 // A "#!" line that names a missing interpreter fails the exec as a missing
 // file does, and the script itself never starts. When the script is named by
 // its path, the launcher gives the one line and 127. When the script is found
