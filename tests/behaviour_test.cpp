@@ -552,40 +552,55 @@ TEST_F(Launcher, ThereAreNoOptions) {
     }
 }
 
-// Every combination of the caller's SIGINT and SIGQUIT, ignored or not and
-// blocked or not, with or without other signals ignored and blocked (among
-// them real-time ones): SIGINT and SIGQUIT are at their default in the
-// command, every other action is as the caller left it, and the blocked
-// set is exactly the caller's.
+// Every combination of the caller's SIGINT and SIGQUIT, each ignored or not
+// and blocked or not, with no other signal, some others, or every other
+// signal ignored and blocked (real-time ones among them). SIGINT and SIGQUIT
+// are at their default in the command, whatever they were. Every other
+// action is as the caller left it, in both directions: one at its default
+// stays at its default, and one ignored stays ignored. The blocked set is
+// exactly the caller's.
 TEST_F(Launcher, SigintAndSigquitAreResetInEveryCombinationAndAllElsePasses) {
     const std::set<int> real_time = {SIGRTMIN, std::min(SIGRTMIN + 1, SIGRTMAX), SIGRTMAX};
-    std::vector<int> others_ignored = {SIGHUP};
-    std::vector<int> others_blocked = {SIGUSR2};
-    others_ignored.insert(others_ignored.end(), real_time.begin(), real_time.end());
-    others_blocked.insert(others_blocked.end(), real_time.begin(), real_time.end());
-    const std::vector<std::pair<const char *, std::vector<int>>> ignored = {
-        {"neither ignored", {}},
-        {"SIGINT ignored", {SIGINT}},
-        {"SIGQUIT ignored", {SIGQUIT}},
-        {"both ignored", {SIGINT, SIGQUIT}},
+    struct Others {
+        const char *name;
+        std::vector<int> ignore;
+        std::vector<int> block;
     };
-    for (const auto &[ignored_name, ignore] : ignored) {
-        for (const bool both_blocked : {false, true}) {
-            for (const bool others : {false, true}) {
-                SCOPED_TRACE(std::string(ignored_name) + (both_blocked ? ", both blocked" : "") +
-                             (others ? ", others ignored and blocked" : ""));
+    Others some = {", some others ignored and blocked",
+                   {SIGHUP, SIGTERM, SIGUSR1, SIGPIPE, SIGCHLD, SIGTSTP},
+                   {SIGUSR1, SIGUSR2, SIGTERM}};
+    some.ignore.insert(some.ignore.end(), real_time.begin(), real_time.end());
+    some.block.insert(some.block.end(), real_time.begin(), real_time.end());
+    std::vector<int> every;
+    for (int sig : every_signal()) {
+        if (sig != SIGINT && sig != SIGQUIT) {
+            every.push_back(sig);
+        }
+    }
+    const std::vector<Others> others = {
+        {"", {}, {}},
+        some,
+        {", every other signal ignored and blocked", every, every},
+    };
+    const std::vector<std::pair<const char *, std::vector<int>>> two = {
+        {"neither", {}},
+        {"SIGINT", {SIGINT}},
+        {"SIGQUIT", {SIGQUIT}},
+        {"both", {SIGINT, SIGQUIT}},
+    };
+    for (const auto &[ignored_name, ignore] : two) {
+        for (const auto &[blocked_name, block] : two) {
+            for (const Others &other : others) {
+                SCOPED_TRACE(std::string(ignored_name) + " ignored, " + blocked_name + " blocked" +
+                             other.name);
                 Start s = through({"probe"});
                 s.ignore = ignore;
-                if (both_blocked) {
-                    s.block = {SIGINT, SIGQUIT};
-                }
+                s.block = block;
+                s.ignore.insert(s.ignore.end(), other.ignore.begin(), other.ignore.end());
+                s.block.insert(s.block.end(), other.block.begin(), other.block.end());
                 std::map<int, std::string> actions;
-                if (others) {
-                    s.ignore.insert(s.ignore.end(), others_ignored.begin(), others_ignored.end());
-                    s.block.insert(s.block.end(), others_blocked.begin(), others_blocked.end());
-                    for (int sig : others_ignored) {
-                        actions[sig] = "ignore";
-                    }
+                for (int sig : other.ignore) {
+                    actions[sig] = "ignore";
                 }
                 const Outcome o = harness::start(s);
                 ASSERT_EQ(describe(o.status), "exit 0") << o.err;

@@ -507,38 +507,6 @@ TEST_F(Launcher, ControlWithoutTheLauncherTheIgnoredSignalsStayIgnored) {
     }
 }
 
-// This holds in both directions. A signal that the caller left at its default
-// is at its default in the command. A signal that the caller ignored is still
-// ignored. SIGINT and SIGQUIT are the exception: they are at their default
-// whatever they were.
-TEST_F(Launcher, ResetsSigintAndSigquitAndNoOtherSignal) {
-    struct Case {
-        const char *name;
-        std::vector<int> ignore;
-    };
-    const std::vector<Case> cases = {
-        {"a caller that ignores nothing", {}},
-        {"a caller that ignores every signal", every_signal()},
-        {"a caller that ignores SIGINT alone", {SIGINT}},
-        {"a caller that ignores some", {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE}},
-        {"a caller that ignores others only", {SIGPIPE, SIGCHLD, SIGTSTP}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Start s = through({"probe"});
-        s.ignore = c.ignore;
-        Outcome o = harness::start(s);
-        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-        std::map<int, std::string> expected;
-        for (int sig : c.ignore) {
-            if (sig != SIGINT && sig != SIGQUIT) {
-                expected[sig] = "ignore";
-            }
-        }
-        EXPECT_EQ(parse(o.out).actions, expected);
-    }
-}
-
 TEST_F(Launcher, AnIgnoringCallersCommandDiesOfTheSignal) {
     for (int sig : {SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
@@ -548,23 +516,6 @@ TEST_F(Launcher, AnIgnoringCallersCommandDiesOfTheSignal) {
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "signal " + std::to_string(sig));
         EXPECT_FALSE(parse(o.out).survived);
-    }
-}
-
-TEST_F(Launcher, TheBlockedSetPassesAsReceived) {
-    const std::vector<std::vector<int>> cases = {
-        {},
-        {SIGUSR1},
-        {SIGINT, SIGQUIT, SIGTERM, SIGUSR2},
-        every_signal(),
-    };
-    for (const auto &block : cases) {
-        SCOPED_TRACE(::testing::PrintToString(block));
-        Start s = through({"probe"});
-        s.block = block;
-        Outcome o = harness::start(s);
-        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-        EXPECT_EQ(parse(o.out).blocked, std::set<int>(block.begin(), block.end()));
     }
 }
 
