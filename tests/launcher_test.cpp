@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,9 +217,10 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
 // Once the exec has failed, the line is all that is left to do. The status is
 // 127 whether or not the line can be written. Nothing is left to inherit the
 // launcher's signal actions. So a standard error that nobody reads any more
-// must not turn the failed start into a death by SIGPIPE. A standard error
-// that is closed, or that is full and set not to block, takes no line. The
-// launcher neither waits for it nor writes elsewhere.
+// must not turn the failed start into a death by SIGPIPE, nor a file at the
+// caller's file size limit into a death by SIGXFSZ. A standard error that is
+// closed, or that is full and set not to block, takes no line. The launcher
+// neither waits for it nor writes elsewhere.
 TEST_F(Launcher, AFailedStartEnds127WhenTheLineCannotBeWritten) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -232,26 +234,60 @@ TEST_F(Launcher, AFailedStartEnds127WhenTheLineCannotBeWritten) {
     while (write(writer.fd, "x", 1) > 0) {
     }
 
+    // Two logs at the file size limit that the launcher is given: an empty
+    // one under a limit of 0, and one of 4096 bytes, open for appending,
+    // under a limit of 4096.
+    const std::string empty_log = dir_.write("empty.log", "", 0644);
+    const std::string full_log = dir_.write("full.log", block, 0644);
+    const Descriptor empty(open(empty_log.c_str(), O_WRONLY | O_CLOEXEC));
+    const Descriptor full(open(full_log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_GE(empty.fd, 0);
+    ASSERT_GE(full.fd, 0);
+    rlimit size_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &size_limit), 0);
+
     struct Case {
         const char *name;
         bool broken = false;
         bool closed = false;
         int fd = -1;
+        rlim_t size_limit = RLIM_INFINITY;  // the soft RLIMIT_FSIZE
+        std::string log;                    // a file that must not grow
     };
     const std::vector<Case> cases = {
-        {"a pipe whose reader has gone", true, false, -1},
-        {"closed", false, true, -1},
-        {"a full pipe that does not block", false, false, writer.fd},
+        {"a pipe whose reader has gone", true, false, -1, RLIM_INFINITY, ""},
+        {"closed", false, true, -1, RLIM_INFINITY, ""},
+        {"a full pipe that does not block", false, false, writer.fd, RLIM_INFINITY, ""},
+        {"a file under a size limit of 0", false, false, empty.fd, 0, empty_log},
+        {"a file already at its size limit", false, false, full.fd, block.size(), full_log},
     };
+    RowSkips skips;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Start s = through({"no-such-command", "arg"});
         s.broken_stderr = c.broken;
         s.closed_stderr = c.closed;
         s.stderr_fd = c.fd;
+        if (c.size_limit != RLIM_INFINITY) {
+            s.limits[RLIMIT_FSIZE] = {c.size_limit, size_limit.rlim_max};
+        }
         Outcome o = harness::start(s);
+        if (harness::cannot_set_up(o) && !c.log.empty()) {
+            // Cygwin refuses to set RLIMIT_FSIZE (EINVAL).
+            skips.skip(c.name, "this system does not let RLIMIT_FSIZE be set");
+            continue;
+        }
         EXPECT_EQ(describe(o.status), "exit 127");
         EXPECT_EQ(o.out, "");
+        if (!c.log.empty()) {
+            struct stat log {};
+            ASSERT_EQ(stat(c.log.c_str(), &log), 0);
+            EXPECT_EQ(static_cast<rlim_t>(log.st_size), c.size_limit)
+                << "the log grew past its limit";
+        }
+    }
+    if (skips.all(cases.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
