@@ -391,9 +391,13 @@ std::vector<std::string> records(int fd) {
 // The line goes out in one write, whatever the word's length, so that the
 // lines of failures at the same time never mix. Standard error is a
 // datagram socket here, where each write is one record: the line must be
-// the one record there. The control writes the line from here, to show that
-// the socket carries a record of that size whole. The lengths pass the
-// buffers of the C libraries' stdio (80 bytes in musl, 8 KiB in glibc).
+// the one record there. The control is a started program (one_write.cpp)
+// that writes the line to the same socket in one write, as the launcher
+// does. It shows that a process started with the socket as its standard
+// error can write a record of that size whole. Where it cannot, the row
+// skips. (Under Wine, an AF_UNIX socket inherited across fork and exec
+// cannot be written at all: ENOTSOCK.) The lengths pass the buffers of the C
+// libraries' stdio (80 bytes in musl, 8 KiB in glibc).
 TEST_F(Launcher, TheLineOfAFailedStartIsOneWrite) {
     const std::string stem = "no-such-command";
     std::vector<std::size_t> lengths = {stem.size(), 70, 8200};
@@ -410,10 +414,20 @@ TEST_F(Launcher, TheLineOfAFailedStartIsOneWrite) {
         (void)setsockopt(pair.fds[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
         (void)setsockopt(pair.fds[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         ASSERT_EQ(fcntl(pair.fds[0], F_SETFL, O_NONBLOCK), 0);
-        if (write(pair.fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            GTEST_SKIP() << "this system's datagram sockets carry no record of " << line.size()
-                         << " bytes: " << strerror(errno);
+        Start control;
+        control.program = RUN_TEST_ONE_WRITE;
+        control.argv = {"one_write", line};
+        control.env = env_;
+        control.stderr_fd = pair.fds[1];
+        control.ignore = {SIGPIPE};  // as the launcher does before its line
+        const Outcome written = harness::start(control);
+        if (describe(written.status) == "exit 1") {
+            GTEST_SKIP() << "a process started with a datagram socket as its standard error "
+                            "cannot write a record of "
+                         << line.size() << " bytes to it here: " << written.out;
         }
+        ASSERT_EQ(describe(written.status), "exit 0")
+            << written.out << harness::exec_failure(control, written);
         ASSERT_EQ(records(pair.fds[0]), std::vector<std::string>{line}) << "the control";
 
         Start s = through({word});
