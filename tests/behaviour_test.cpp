@@ -686,6 +686,50 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
     }
 }
 
+// An entry of PATH_MAX bytes or more is passed over by musl. The search of
+// glibc passes it over too, but then it takes the ':' after it for an empty
+// entry, which names the working directory. So with glibc a command found in
+// the working directory alone runs, though PATH does not name that
+// directory (the man page says so under BUGS). Each row pins what each build
+// does. The control is the same entry last on PATH, with no ':' after it:
+// both then find nothing.
+TEST_F(Launcher, AnEntryOfPathMaxBytesOrMoreMakesGlibcSearchTheWorkingDirectory) {
+    const std::string libc = harness::launcher_libc();
+    if (libc == "cygwin") {
+        GTEST_SKIP() << "what Cygwin's search does with an entry of PATH_MAX bytes has not been "
+                        "seen";
+    }
+    const std::string name = "only-here";
+    dir_.link(harness::probe(), "work/" + name);
+    struct Row {
+        const char *name;
+        std::string path;
+        bool after;  // whether another entry follows the long one
+    };
+    const std::string exactly = "/" + std::string(PATH_MAX - 1, 'x');
+    const std::string longer = "/" + std::string(5000, 'x');
+    const std::vector<Row> rows = {
+        {"the control: an entry of PATH_MAX bytes, last", exactly, false},
+        {"an entry of PATH_MAX bytes, then another", exactly + ":/nonexistent", true},
+        {"an entry of 5,001 bytes, then another", longer + ":/nonexistent", true},
+        {"an entry of 5,001 bytes, then two others", longer + ":/nonexistent:/nonexistent-too",
+         true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start s = through({name, "arg"});
+        s.env[0] = "PATH=" + row.path;
+        const Outcome o = harness::start(s);
+        if (libc == "glibc" && row.after) {
+            expect_the_probe(s, o, {name, "arg"});
+        } else {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "") << "the command in the working directory ran";
+            EXPECT_EQ(o.err, not_found(name));
+        }
+    }
+}
+
 // glibc and musl end the search at a name that an entry and the word make
 // too long, as at any failure but a missing or unusable file: the later
 // match never runs. The control is the same PATH with the match first.
