@@ -7,13 +7,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <locale.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +28,7 @@
 
 #include "harness.hpp"
 #include "launcher_fixture.hpp"
+#include "row_skips.hpp"
 
 namespace {
 
@@ -355,6 +361,163 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.size(), not_found(word).size());
         EXPECT_TRUE(o.err == not_found(word)) << o.err.substr(0, 200);
+    }
+}
+
+// A terminal for a standard error: a pseudo-terminal whose side for the
+// process writes bytes as they are (OPOST off, so no "\r" before "\n").
+// Both sides are closed when the case ends. Either is -1 where none can be
+// had, and why says why.
+struct Terminal {
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            why = std::string("no pseudo-terminal: ") + strerror(errno);
+            return;
+        }
+        const char *name = ptsname(master);
+        side = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+        termios modes{};
+        if (side < 0 || tcgetattr(side, &modes) != 0) {
+            why = std::string("the pseudo-terminal cannot be opened: ") + strerror(errno);
+            return;
+        }
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        if (tcsetattr(side, TCSANOW, &modes) != 0 ||
+            fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+            why = std::string("the pseudo-terminal cannot be set up: ") + strerror(errno);
+        }
+    }
+    ~Terminal() {
+        for (int fd : {master, side}) {
+            if (fd >= 0) {
+                (void)close(fd);
+            }
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // What the process wrote. It waits up to a second (times
+    // RUN_TEST_TIMEOUT_SCALE) for each piece until the expected length has
+    // come, and then 50 ms for any more.
+    std::string written(std::size_t expected) const {
+        std::string got;
+        pollfd p = {master, POLLIN, 0};
+        const int wait_ms = static_cast<int>(1000 * harness::timeout_scale());
+        while (poll(&p, 1, got.size() >= expected ? 50 : wait_ms) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    int master = -1;
+    int side = -1;
+    std::string why;
+};
+
+// The line is the word's bytes, then ": Command not found\n", whoever the
+// caller is. A language set by LANG, LC_ALL or LC_MESSAGES does not
+// translate it, nor does a locale of UTF-8 touch bytes that are not UTF-8. A
+// terminal that asks for colour (TERM, COLORTERM, and with NO_COLOR unset or
+// set, or colour forced) gets no escape sequences, on a pipe or on a
+// terminal. Each caller is a row, with the failed starts of several kinds
+// (no such file, no permission, a directory, a name too long), whose
+// messages in the C library differ. The control is the C locale and no
+// terminal. A row of a locale that is not installed, or in whose language
+// the C library has no messages, skips with the reason.
+TEST_F(Launcher, TheLineIsTheSameBytesUnderAnyCaller) {
+    const std::string german = "de_DE.UTF-8";
+    const std::vector<std::string> words = {
+        "no-such-command",     "noexec", "adir", "\xff\xfe-\x80word", "caf\xc3\xa9-\xe2\x82",
+        std::string(300, 'n'),
+    };
+    struct Caller {
+        const char *name;
+        std::vector<std::string> env;  // in place of the fixture's LC_ALL=C
+        std::string locale;            // a locale that the row needs, or ""
+        bool terminal;                 // whether standard error is a terminal
+    };
+    const std::vector<Caller> callers = {
+        {"the control: the C locale", {"LC_ALL=C"}, "", false},
+        {"LANG for German", {"LANG=" + german}, german, false},
+        {"LC_ALL for German", {"LANG=C", "LC_ALL=" + german}, german, false},
+        {"LC_MESSAGES for German", {"LANG=C", "LC_MESSAGES=" + german}, german, false},
+        {"LANGUAGE and LANG for German", {"LANG=" + german, "LANGUAGE=de"}, german, false},
+        {"a locale of UTF-8", {"LC_ALL=C.UTF-8"}, "C.UTF-8", false},
+        {"TERM for colour", {"LC_ALL=C", "TERM=xterm-256color"}, "", false},
+        {"TERM and COLORTERM for colour",
+         {"LC_ALL=C", "TERM=xterm-256color", "COLORTERM=truecolor"},
+         "",
+         false},
+        {"colour, with NO_COLOR set",
+         {"LC_ALL=C", "TERM=xterm-256color", "COLORTERM=truecolor", "NO_COLOR=1"},
+         "",
+         false},
+        {"colour forced",
+         {"LC_ALL=C", "TERM=xterm-256color", "CLICOLOR_FORCE=1", "FORCE_COLOR=1"},
+         "",
+         false},
+        {"a terminal that asks for colour",
+         {"LC_ALL=C", "TERM=xterm-256color", "COLORTERM=truecolor"},
+         "",
+         true},
+        {"a terminal, in German", {"LANG=" + german, "TERM=xterm-256color"}, german, true},
+    };
+    std::vector<std::string> base;
+    std::copy_if(env_.begin(), env_.end(), std::back_inserter(base),
+                 [](const std::string &e) { return e.rfind("LC_ALL=", 0) != 0; });
+    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    ASSERT_NE(c_locale, nullptr);
+    const std::string c_message = strerror_l(ENOENT, c_locale);
+    freelocale(c_locale);
+    RowSkips skips;
+    for (const Caller &caller : callers) {
+        SCOPED_TRACE(caller.name);
+        if (!caller.locale.empty()) {
+            const locale_t loc = newlocale(LC_ALL_MASK, caller.locale.c_str(), nullptr);
+            if (loc == nullptr) {
+                skips.skip(caller.name, "the locale " + caller.locale +
+                                            " is not installed (Debian: locales-all)");
+                continue;
+            }
+            const bool translated = c_message != strerror_l(ENOENT, loc);
+            freelocale(loc);
+            if (!translated && caller.locale == german) {
+                skips.skip(caller.name,
+                           "the C library has no messages in German (Debian: libc-l10n)");
+                continue;
+            }
+        }
+        const Terminal terminal;
+        if (caller.terminal && !terminal.why.empty()) {
+            skips.skip(caller.name, terminal.why);
+            continue;
+        }
+        std::vector<std::string> env = base;
+        env.insert(env.end(), caller.env.begin(), caller.env.end());
+        for (const std::string &word : words) {
+            SCOPED_TRACE(::testing::PrintToString(word.substr(0, 40)));
+            Start s = through({word, "arg"});
+            s.env = env;
+            if (caller.terminal) {
+                s.stderr_fd = terminal.side;
+            }
+            const Outcome o = harness::start(s);
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            const std::string line =
+                caller.terminal ? terminal.written(not_found(word).size()) : o.err;
+            EXPECT_EQ(::testing::PrintToString(line), ::testing::PrintToString(not_found(word)));
+        }
+    }
+    if (skips.all(callers.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
