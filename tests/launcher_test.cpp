@@ -331,9 +331,10 @@ TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
     }
 }
 
-// With PATH unset, execvp searches a list of the C library's own. The list
-// of glibc is /bin:/usr/bin, and the list of musl is
-// /usr/local/bin:/bin:/usr/bin. Cygwin 3.3.6 searches nothing then.
+// With PATH unset, execvp searches a list of the C library's own, and no
+// more. The list of glibc is /bin:/usr/bin, and the list of musl is
+// /usr/local/bin:/bin:/usr/bin. Neither holds the working directory or an
+// sbin directory. Cygwin 3.3.6 searches nothing then.
 TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     const std::string libc = harness::launcher_libc();
     std::vector<std::string> no_path;
@@ -367,24 +368,48 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
         EXPECT_EQ(o.err, not_found("run-test-here-only"));
     }
 
-    // A command in /usr/local/bin alone is found by musl alone. That
-    // directory is one of the case's own, bound there in a mount namespace.
-    const std::string local = dir_.mkdir("local-bin");
-    dir_.link(harness::probe(), "local-bin/run-test-local-only");
-    s = through({"run-test-local-only"});
-    s.env = no_path;
-    s.mounts = {{"/usr/local/bin", local}};
-    o = harness::start(s);
-    if (harness::cannot_set_up(o)) {
-        GTEST_SKIP() << "cannot bind a directory over /usr/local/bin here "
-                        "(needs Linux mount namespaces, as root)";
+    // A command in /usr/local/bin alone is found by musl alone, and one in
+    // an sbin directory alone by neither: the list holds no sbin directory.
+    // Each directory is one of the case's own, bound there in a mount
+    // namespace.
+    struct Row {
+        const char *dir;
+        bool musl_finds;
+    };
+    const std::vector<Row> rows = {
+        {"/usr/local/bin", true},
+        {"/usr/local/sbin", false},
+        {"/usr/sbin", false},
+        {"/sbin", false},
+    };
+    RowSkips skips;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.dir);
+        std::string name = std::string("run-test-only") + row.dir;
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string bound = dir_.mkdir("bound" + name);
+        dir_.link(harness::probe(), "bound" + name + "/" + name);
+        s = through({name});
+        s.env = no_path;
+        s.mounts = {{row.dir, bound}};
+        o = harness::start(s);
+        if (harness::cannot_set_up(o)) {
+            skips.skip(row.dir, std::string("cannot bind a directory over ") + row.dir +
+                                    " here (needs Linux mount namespaces, as root, and the "
+                                    "directory)");
+            continue;
+        }
+        if (libc == "musl" && row.musl_finds) {
+            EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+            EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{name}));
+        } else {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, not_found(name));
+        }
     }
-    if (libc == "musl") {
-        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
-        EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"run-test-local-only"}));
-    } else {
-        EXPECT_EQ(describe(o.status), "exit 127");
-        EXPECT_EQ(o.err, not_found("run-test-local-only"));
+    if (skips.all(rows.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
