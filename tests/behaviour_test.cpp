@@ -14,6 +14,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -691,6 +692,94 @@ TEST_F(Launcher, ACommandTooBigToExecGivesTheLineAnd127) {
     s.env = environment(deep_path, fits);
     o = harness::start(s);
     expect_the_probe(s, o, words);
+}
+
+// A shell's own word that is no program, such as exit or cd, is a command
+// word like any other: nothing of that name is on PATH, so the start fails
+// with the line and 127, and no shell runs it. The control shows that a
+// shell given the same words ends with 0 and says nothing, which a launcher
+// that handed them to a shell would give. A row skips where a program of
+// that name is on the case's PATH.
+TEST_F(Launcher, AShellWordThatIsNoProgramGivesTheLineAnd127) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"exit", "0"}, {"cd", "/"}, {"set"}, {"export", "RUN_TEST_X=1"}, {".", "/dev/null"},
+    };
+    RowSkips skips;
+    for (const auto &words : rows) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        const std::vector<std::string> dirs = {bin_, "/usr/bin", "/bin"};
+        const bool a_program = std::any_of(dirs.begin(), dirs.end(), [&](const std::string &d) {
+            struct stat st {};
+            const std::string file = d + "/" + words[0];
+            return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                   access(file.c_str(), X_OK) == 0;
+        });
+        if (a_program) {
+            skips.skip(words[0], "a program of that name is on PATH here");
+            continue;
+        }
+        std::string script;
+        for (const std::string &word : words) {
+            script += (script.empty() ? "" : " ") + word;
+        }
+        Start shell;
+        shell.program = "/bin/sh";
+        shell.argv = {"sh", "-c", script};
+        shell.env = env_;
+        shell.cwd = work_;
+        const Outcome control = harness::start(shell);
+        ASSERT_EQ(describe(control.status), "exit 0") << "the control, sh -c '" << script << "'";
+        ASSERT_EQ(control.err, "") << "the control";
+
+        const Outcome o = harness::start(through(words));
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found(words[0]));
+    }
+    if (skips.all(rows.size())) {
+        GTEST_SKIP() << skips.reasons();
+    }
+}
+
+// A file whose name ends in .sh is run as any other file is: by the
+// interpreter of its own "#!" line, or by /bin/sh when it has none. When it
+// may not be executed, the start fails with the line and 127. Nothing runs
+// it by its name.
+TEST_F(Launcher, AFileNamedDotShIsRunAsAnyOtherFile) {
+    const std::string interpreter = dir_.link(harness::probe(), "interpreter");
+    dir_.write("bin/with-line.sh", "#!" + interpreter + "\n", 0755);
+    dir_.write("bin/without-line.sh", std::string(kShowArgs) + "exit 5\n", 0755);
+    dir_.write("bin/not-executable.sh", "#!/bin/sh\necho the file ran\n", 0644);
+    const bool cygwin = harness::launcher_libc() == "cygwin";
+
+    for (const std::string &word : {std::string("with-line.sh"), bin_ + "/with-line.sh"}) {
+        SCOPED_TRACE(word);
+        const Outcome o = harness::start(through({word, "arg"}));
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        const std::vector<std::string> args = parse(o.out).args;
+        ASSERT_EQ(args.size(), 3U) << "the interpreter of the #! line did not run:\n" << o.out;
+        if (!cygwin) {
+            // Cygwin's search forms the path of its own, with .exe and .com.
+            EXPECT_EQ(args, (std::vector<std::string>{interpreter, bin_ + "/with-line.sh", "arg"}));
+        }
+        EXPECT_EQ(args.back(), "arg");
+        EXPECT_EQ(o.err, "");
+    }
+    for (const std::string &word : {std::string("without-line.sh"), bin_ + "/without-line.sh"}) {
+        SCOPED_TRACE(word);
+        const Outcome o = harness::start(through({word, "arg"}));
+        EXPECT_EQ(describe(o.status), "exit 5") << o.err;
+        EXPECT_EQ(o.out, bin_ + "/without-line.sh|arg|");
+        EXPECT_EQ(o.err, "");
+    }
+    for (const std::string &word :
+         {std::string("not-executable.sh"), bin_ + "/not-executable.sh"}) {
+        SCOPED_TRACE(word);
+        const Outcome o = harness::start(through({word, "arg"}));
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found(word));
+    }
 }
 
 // Words that look like options are command words like any other: not found,
