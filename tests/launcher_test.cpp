@@ -388,7 +388,7 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
         std::string name = std::string("run-test-only") + row.dir;
         std::replace(name.begin(), name.end(), '/', '-');
         const std::string bound = dir_.mkdir("bound" + name);
-        dir_.link(harness::probe(), "bound" + name + "/" + name);
+        dir_.link(harness::probe(), bound.substr(dir_.path().size() + 1) + "/" + name);
         s = through({name});
         s.env = no_path;
         s.mounts = {{row.dir, bound}};
