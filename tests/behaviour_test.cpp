@@ -837,12 +837,10 @@ TEST_F(Launcher, SigintAndSigquitAreResetInEveryCombinationAndAllElsePasses) {
                    {SIGUSR1, SIGUSR2, SIGTERM}};
     some.ignore.insert(some.ignore.end(), real_time.begin(), real_time.end());
     some.block.insert(some.block.end(), real_time.begin(), real_time.end());
+    const std::vector<int> all = every_signal();
     std::vector<int> every;
-    for (int sig : every_signal()) {
-        if (sig != SIGINT && sig != SIGQUIT) {
-            every.push_back(sig);
-        }
-    }
+    std::copy_if(all.begin(), all.end(), std::back_inserter(every),
+                 [](int sig) { return sig != SIGINT && sig != SIGQUIT; });
     const std::vector<Others> others = {
         {"", {}, {}},
         some,
