@@ -191,13 +191,14 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     auto loop_row = [&] {
         SCOPED_TRACE("loop-probe, a link to itself");
         if (harness::launcher_libc() == "cygwin") {
-            // The row is not started there. The hang would last until the
-            // harness's limit on the start, and the crash leaves a stack dump
-            // behind.
+            // The row is not started there. The crash ends the launcher with
+            // no line, and it may leave a stack dump behind.
             skips.skip("loop-probe",
-                       "under Wine, a loop of links first along PATH made Cygwin 3.3.6's execvp "
-                       "crash inside Cygwin with SIGSEGV, writing nothing, and Cygwin 3.6.10's "
-                       "execvp never return; what Windows itself does has not been seen");
+                       "under Wine, a loop of links first along PATH crashes execvp inside "
+                       "Cygwin, on 3.3.6 and on 3.6.10 alike: SIGSEGV in strlen, called from "
+                       "its suffix search, status 139 and no line (on 3.3.6 a loop named by "
+                       "its path crashes execvp too); what Windows itself does has not been "
+                       "seen");
             return;
         }
         const std::string loop = dir_.mkdir("loop");
