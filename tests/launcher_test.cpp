@@ -548,8 +548,10 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     s.limits = {{RLIMIT_CORE, below_own(RLIMIT_CORE, 1 << 20, 64 << 20)}};
 #else
     // The soft NOFILE limit is below the hard one, and not the usual 1024.
+    // The hard one is above 1024, so that a launcher without the privilege
+    // to raise a hard limit could still set either of those.
     // The harness sets the soft core limit to 0 unless a case sets it.
-    s.limits = {{RLIMIT_NOFILE, below_own(RLIMIT_NOFILE, 200, 400)},
+    s.limits = {{RLIMIT_NOFILE, below_own(RLIMIT_NOFILE, 200, 2048)},
                 {RLIMIT_CPU, below_own(RLIMIT_CPU, 3000, 3600)},
                 {RLIMIT_FSIZE, below_own(RLIMIT_FSIZE, rlim_t{1} << 30, rlim_t{1} << 31)},
                 {RLIMIT_CORE, below_own(RLIMIT_CORE, 1 << 20, 64 << 20)},
