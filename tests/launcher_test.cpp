@@ -539,13 +539,11 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     }
     const bool typed_ahead = terminal.slave >= 0 && terminal.type(typed);
 
-    rlimit own_core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &own_core), 0);
 #ifdef __CYGWIN__
     // Cygwin keeps RLIMIT_CORE alone. It refuses to set RLIMIT_CPU and
     // RLIMIT_FSIZE (EINVAL), and it reports RLIMIT_NOFILE as OPEN_MAX whatever
     // was set.
-    s.limits = {{RLIMIT_CORE, below_own(RLIMIT_CORE, 1 << 20, 64 << 20)}};
+    s.limits = {{RLIMIT_CORE, below_own(RLIMIT_CORE, 1 << 20, RLIM_INFINITY)}};
 #else
     // The soft NOFILE limit is below the hard one, and not the usual 1024.
     // The hard one is above 1024, so that a launcher without the privilege
