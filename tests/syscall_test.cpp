@@ -9,8 +9,8 @@
 // launcher may make those calls, each no more often than the control does.
 // Beyond them it may make only what its own job needs. That is SIGINT and
 // SIGQUIT put back to their default action, and the tries of the search.
-// Once the start has failed, it is also SIGPIPE ignored, one write of the
-// line on standard error, and the exit. The launcher_test suite compares what
+// Once the start has failed, it is also SIGPIPE and SIGXFSZ ignored, one
+// write of the line on standard error, and the exit. The launcher_test suite compares what
 // the command receives, attribute by attribute. This suite catches what no
 // list of attributes names (a timer, a CPU mask, a wait, a sleep ...), since
 // any other call fails the case and is named. No rule names a CPU, since the
@@ -21,6 +21,7 @@
 // for the sanitizer build, whose run time makes calls of its own.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,8 +269,8 @@ struct Refusal {
 // name of the call ("" for none). It is for the message of a refusal.
 std::string own_job(const std::string &name) {
     if (name == "rt_sigaction") {
-        return "SIGINT and SIGQUIT to SIG_DFL, once each; SIGPIPE to SIG_IGN, once, after the "
-               "start has failed and before the line is written";
+        return "SIGINT and SIGQUIT to SIG_DFL, once each; SIGPIPE and SIGXFSZ to SIG_IGN, once "
+               "each, after the start has failed and before the line is written";
     }
     if (name == "write" || name == "writev") {
         return "one call on standard error, after the start has failed";
@@ -312,8 +313,8 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
     }
     const bool ends_failed = last_exec != 0 ? failed(launcher[last_exec]) : !search.words.empty();
 
-    std::set<std::string> reset;  // "2", "3": SIGINT and SIGQUIT, once each
-    bool pipe_ignored = false;
+    std::set<std::string> reset;    // SIGINT and SIGQUIT, once each
+    std::set<std::string> ignored;  // SIGPIPE and SIGXFSZ, once each
     int writes = 0;
     std::vector<Refusal> refused;
     for (std::size_t i = 1; i < launcher.size(); ++i) {
@@ -333,13 +334,13 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
         }
         if (c.name == "rt_sigaction" && !c.args.empty()) {
             const std::string &signal = c.args[0];
-            if ((signal == "2" || signal == "3") && handler(c) == "0" &&
-                reset.insert(signal).second) {
+            if ((signal == std::to_string(SIGINT) || signal == std::to_string(SIGQUIT)) &&
+                handler(c) == "0" && reset.insert(signal).second) {
                 continue;
             }
-            if (start_failed && signal == "13" && handler(c) == "0x1" && !pipe_ignored &&
-                writes == 0) {
-                pipe_ignored = true;
+            if (start_failed &&
+                (signal == std::to_string(SIGPIPE) || signal == std::to_string(SIGXFSZ)) &&
+                handler(c) == "0x1" && writes == 0 && ignored.insert(signal).second) {
                 continue;
             }
         }
@@ -559,13 +560,16 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
     const std::string ignore_pipe =
         "rt_sigaction(13, {sa_handler=0x1, sa_mask=[13], "
         "sa_flags=0x14000000, sa_restorer=0x7f00}, NULL, 8) = 0";
+    const std::string ignore_xfsz = "rt_sigaction(" + std::to_string(SIGXFSZ) +
+                                    ", {sa_handler=0x1, sa_mask=[], "
+                                    "sa_flags=0x14000000, sa_restorer=0x7f00}, NULL, 8) = 0";
     const std::string line = R"(writev(2, [{iov_base="probe", iov_len=5}, )"
                              R"({iov_base=": Command not found\n", iov_len=20}], 2) = 25)";
     const std::string exit = "exit_group(127) = ?";
     // Both tries failed: the start has failed.
     const std::vector<std::string> tries_failed = {exec("/a/probe", probe_argv, enoent),
                                                    exec("/b/probe", probe_argv, enoent)};
-    const std::vector<std::string> failure_end = {ignore_pipe, line, exit};
+    const std::vector<std::string> failure_end = {ignore_pipe, ignore_xfsz, line, exit};
     auto then = [](std::vector<std::string> a, const std::vector<std::string> &b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -612,7 +616,9 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
         {{}, "rt_sigaction(2, {sa_handler=0x1, sa_mask=[], sa_flags=0x4000000}, NULL, 8) = 0"},
         {{reset_int}, reset_int},
         {{}, ignore_pipe, then(tries_failed, failure_end)},
+        {{}, ignore_xfsz, then(tries_failed, failure_end)},
         {then(tries_failed, {line}), ignore_pipe, {exit}},
+        {then(tries_failed, {ignore_pipe, ignore_xfsz}), ignore_xfsz, {line, exit}},
         // The line: before the start has failed, on another descriptor, in
         // two calls, or not at all.
         {{}, R"(write(2, "x", 1) = 1)", then(tries_failed, failure_end)},
