@@ -481,7 +481,8 @@ struct Terminal {
 #ifdef __linux__
 // This ends and reaps every child of the test process, and gives their
 // process IDs. It finds them through each thread's list in /proc, where a
-// child that has ended but is not yet reaped is listed too.
+// child that has ended but is not yet reaped is listed too. The case has no
+// other child at that point.
 std::vector<long> end_own_children() {
     std::vector<long> children;
     DIR *tasks = opendir("/proc/self/task");
@@ -502,6 +503,18 @@ std::vector<long> end_own_children() {
     for (long child : children) {
         (void)kill(static_cast<pid_t>(child), SIGKILL);
         (void)waitpid(static_cast<pid_t>(child), nullptr, 0);
+    }
+    // A kernel without those lists still lets us wait. A child that has
+    // ended is reaped here, and one that runs still shows as -1.
+    while (true) {
+        const pid_t other = waitpid(-1, nullptr, WNOHANG);
+        if (other <= 0) {
+            if (other == 0) {
+                children.push_back(-1);
+            }
+            break;
+        }
+        children.push_back(other);
     }
     return children;
 }
