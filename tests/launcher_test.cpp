@@ -489,6 +489,8 @@ std::vector<long> end_own_children() {
     if (tasks == nullptr) {
         return {-1};
     }
+    // One thread reads the directory, and glibc deprecates readdir_r.
+    // cppcheck-suppress readdirCalled
     while (const dirent *task = readdir(tasks)) {
         if (task->d_name[0] == '.') {
             continue;
