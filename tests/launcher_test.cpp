@@ -716,7 +716,7 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     // A timer's time left is less than was set by at most the time limit of
     // the start. A CPU timer may read one clock tick above what was set (4 ms
     // at 250 Hz), and a second is allowed for that.
-    const long long bound = static_cast<long long>(s.timeout_ms * harness::timeout_scale()) * 1000;
+    const long long bound = harness::limit_ms(s) * 1000;
     const long long most = kTimerValue + 1000000;
     const std::string armed = "armed, more than " + std::to_string(kTimerValue - bound) +
                               " us and at most " + std::to_string(most) + " us left, every " +
