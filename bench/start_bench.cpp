@@ -47,6 +47,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ struct Figures {
     std::vector<double> faults;
     std::vector<double> before_exec;
     std::vector<double> total;
+    // cppcheck-suppress unusedStructMember
     std::vector<double> sweep;  // the mean faults at each size of the sweep
 };
 
@@ -312,10 +314,7 @@ void print_sweep(const Options &o, const std::map<std::string, Figures> &figures
     const bool floor = figures.count("floor") != 0;
     for (const Subject &s : o.subjects) {
         const std::vector<double> &mine = figures.at(s.name).sweep;
-        double mean = 0;
-        for (double m : mine) {
-            mean += m;
-        }
+        const double mean = std::accumulate(mine.begin(), mine.end(), 0.0);
         std::printf("%-8s %7.2f", s.name.c_str(), mean / static_cast<double>(mine.size()));
         if (!floor) {
             std::printf(" %7s %7s %7s\n", "-", "-", "-");
@@ -324,10 +323,7 @@ void print_sweep(const Options &o, const std::map<std::string, Figures> &figures
         std::vector<double> over(mine.size());
         const std::vector<double> &floors = figures.at("floor").sweep;
         std::transform(mine.begin(), mine.end(), floors.begin(), over.begin(), std::minus<>());
-        double sum = 0;
-        for (double d : over) {
-            sum += d;
-        }
+        const double sum = std::accumulate(over.begin(), over.end(), 0.0);
         std::printf(" %+7.2f %+7.2f %+7.2f\n", sum / static_cast<double>(over.size()),
                     *std::min_element(over.begin(), over.end()),
                     *std::max_element(over.begin(), over.end()));

@@ -151,6 +151,9 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) {
         _exit(kCannotChangeDirectory);
     }
+    if (s.prepare && !s.prepare()) {
+        _exit(kCannotSetUp);
+    }
     (void)execve(s.program.c_str(), argv, envp);
     // The errno goes to the parent through a pipe that the exec would have
     // closed.
@@ -410,6 +413,17 @@ Outcome start_within(const Start &s, long long limit_ms) {
             fail("fcntl");
         }
     }
+    // The flags and the size belong to the pipe's write end, which only the
+    // process under test writes.
+    if (s.stdout_flags != 0 &&
+        fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | s.stdout_flags) != 0) {
+        fail("fcntl F_SETFL");
+    }
+#ifdef __linux__
+    if (s.stdout_pipe_size != 0 && fcntl(out[1], F_SETPIPE_SZ, s.stdout_pipe_size) < 0) {
+        fail("fcntl F_SETPIPE_SZ");
+    }
+#endif
     Outcome o;
     o.out_identity = identity(out[1]);
     o.err_identity = identity(err[1]);
@@ -655,6 +669,22 @@ Report parse(const std::string &out) {
             const std::size_t blank = value.find(' ');
             r.kept[value.substr(0, blank)] =
                 blank == std::string::npos ? "" : value.substr(blank + 1);
+        } else if (key == "timer") {
+            std::istringstream v(value);
+            int which = 0;
+            Report::Timer timer;
+            v >> which >> timer.value >> timer.interval;
+            r.timers[which] = timer;
+        } else if (key == "lock") {
+            const std::size_t blank = value.find(' ');
+            r.locks[std::stoi(value.substr(0, blank))] = value.substr(blank + 1);
+        } else if (key == "tty") {
+            const std::size_t blank = value.find(' ');
+            r.ttys[std::stoi(value.substr(0, blank))] = value.substr(blank + 1);
+        } else if (key == "typeahead") {
+            const std::size_t blank = value.find(' ');
+            r.typeahead_count = std::stol(value.substr(0, blank));
+            r.typeahead = blank == std::string::npos ? "" : unhex(value.substr(blank + 1));
         } else if (key == "survived") {
             r.survived = true;
         }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -86,6 +87,8 @@ struct Start {
     bool broken_stderr = false;    // stderr a pipe whose read end is closed
     bool closed_stderr = false;    // no stderr at all: descriptor 2 closed
     int stderr_fd = -1;            // the standard error; -1: a pipe that the harness reads
+    int stdout_flags = 0;          // file status flags added to the standard output's pipe
+    int stdout_pipe_size = 0;      // Linux: that pipe's size (F_SETPIPE_SZ); 0: as made
     int umask = -1;                // the file mode creation mask, or -1: the test's own
     int nice = 0;                  // added to the nice value
     std::map<int, rlimit> limits;  // resource limits set (RLIMIT_CORE is 0 unless set)
@@ -103,6 +106,10 @@ struct Start {
     // the process has ended. So nothing that it started in the background
     // outlives the case.
     bool own_group = false;
+    // This runs in the child last, just before the exec, for a state that
+    // the fields above do not give. It may make only async-signal-safe calls.
+    // It returns false when it cannot put on that state (kCannotSetUp).
+    std::function<bool()> prepare;
 };
 
 struct Outcome {
@@ -206,6 +213,15 @@ struct Report {
     std::set<int> blocked;
     std::map<int, std::string> limits;        // resource: its limit_text()
     std::map<std::string, std::string> kept;  // Linux: what else exec keeps
+    struct Timer {
+        long long value = 0;     // microseconds left
+        long long interval = 0;  // microseconds
+    };
+    std::map<int, Timer> timers;       // each interval timer that could be read
+    std::map<int, std::string> locks;  // descriptor: a lock of the probe's, lock_text()
+    std::map<int, std::string> ttys;   // descriptor: terminal_text()
+    long typeahead_count = -1;         // FIONREAD at a terminal at stdin; -1: not read
+    std::string typeahead;             // and the bytes read
     bool survived = false;
 };
 

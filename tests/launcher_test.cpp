@@ -1,17 +1,29 @@
 // These are black-box tests of the launcher. Each case starts it as a real
 // process, and looks through the probe at what the started command received.
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sched.h>
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -414,48 +426,247 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     }
 }
 
+// A pseudo-terminal. The command gets its terminal side as its standard
+// input, and the case types on the other side.
+struct Terminal {
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        const char *name = nullptr;
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            name = ptsname(master);
+        }
+        if (name != nullptr) {
+            slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    ~Terminal() {
+        for (int fd : {slave, master}) {
+            if (fd >= 0) {
+                (void)close(fd);
+            }
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // This types TEXT, one line, and waits until the terminal side has all of
+    // it to read, which a pseudo-terminal passes on a moment later. It gives
+    // false where the count of what waits cannot be read.
+    bool type(const std::string &text) const {
+#ifdef FIONREAD
+        if (write(master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            return false;
+        }
+        for (int tries = 0; tries < 5000; ++tries) {
+            int waiting = 0;
+            if (ioctl(slave, FIONREAD, &waiting) != 0) {
+                return false;
+            }
+            if (static_cast<std::size_t>(waiting) == text.size()) {
+                return true;
+            }
+            timespec tick{0, 1000000};
+            (void)nanosleep(&tick, nullptr);
+        }
+#else
+        (void)text;
+#endif
+        return false;
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+#ifdef __linux__
+// This ends and reaps every child of the test process, and gives their
+// process IDs. It finds them through each thread's list in /proc, where a
+// child that has ended but is not yet reaped is listed too. The case has no
+// other child at that point.
+std::vector<long> end_own_children() {
+    std::vector<long> children;
+    DIR *tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return {-1};
+    }
+    // One thread reads the directory, and glibc deprecates readdir_r.
+    // cppcheck-suppress readdirCalled
+    while (const dirent *task = readdir(tasks)) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+        long child = 0;
+        while (list >> child) {
+            children.push_back(child);
+        }
+    }
+    (void)closedir(tasks);
+    for (long child : children) {
+        (void)kill(static_cast<pid_t>(child), SIGKILL);
+        (void)waitpid(static_cast<pid_t>(child), nullptr, 0);
+    }
+    // A kernel without those lists still lets us wait. A child that has
+    // ended is reaped here, and one that runs still shows as -1.
+    while (true) {
+        const pid_t other = waitpid(-1, nullptr, WNOHANG);
+        if (other <= 0) {
+            if (other == 0) {
+                children.push_back(-1);
+            }
+            break;
+        }
+        children.push_back(other);
+    }
+    return children;
+}
+#endif
+
+// A limit below the test's own hard limit (and so one that it may set),
+// at most SOFT and HARD.
+rlimit below_own(int resource, rlim_t soft, rlim_t hard) {
+    rlimit own{};
+    (void)getrlimit(resource, &own);
+    return {std::min(soft, own.rlim_max), std::min(hard, own.rlim_max)};
+}
+
 // Everything of the process but SIGINT and SIGQUIT reaches the command as the
 // caller set it up. Each row is one attribute, as the caller had it and as
-// the command found it.
+// the command found it. The caller's attributes are not the defaults, so a
+// launcher that set the defaults would show.
 TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
-    // The standard input and a kept descriptor are files of their own, at
+    RowSkips skips;
+    // The standard error and a kept descriptor are files of their own, at
     // offsets of their own. So another file at the same number would show.
+    // The standard error has flags beyond its mode, and the caller holds a
+    // lock on its file.
     dir_.write("input", "0123456789", 0644);
-    const Descriptor in_file(open((dir_.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
-    const Descriptor kept_file(
-        open((dir_.path() + "/log").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644));
+    const Descriptor in_file(open((dir_.path() + "/input").c_str(), O_RDONLY));
+    const std::string log = dir_.path() + "/log";
+    const Descriptor log_file(
+        open(log.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0644));
     const int in = in_file.fd;
-    const int kept = kept_file.fd;
+    const int err = log_file.fd;
     ASSERT_GE(in, 0);
-    ASSERT_GE(kept, 0);
+    ASSERT_GE(err, 0);
     ASSERT_EQ(lseek(in, 4, SEEK_SET), 4);
-    ASSERT_EQ(write(kept, "abc", 3), 3);
+    ASSERT_EQ(write(err, "abc", 3), 3);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 2;  // from the third byte to the end of the file
 
     // These are taken before the start. The command shares these open files
     // with us, so a change that it made to one would show on our side too.
     const std::string in_identity = identity(in);
-    const std::string kept_identity = identity(kept);
+    const std::string err_identity = identity(err);
 
     Start s = through({"probe"});
-    s.stdin_fd = in;
-    s.keep_fd = kept;
+    s.keep_fd = in;
+    s.stderr_fd = err;
+    s.stdout_flags = O_APPEND | O_NONBLOCK;
+    s.stdout_pipe_size = 128 * 1024;  // Linux: twice the usual 64 KiB
     s.umask = 0257;
     s.nice = 3;
-    rlimit own_core{};
-    ASSERT_EQ(getrlimit(RLIMIT_CORE, &own_core), 0);
+
+    // The standard input is a terminal whose modes are not its defaults, and
+    // a line waits on it, typed before the start.
+    const Terminal terminal;
+    const std::string typed = "typed ahead\n";
+    std::string modes;
+    if (terminal.slave >= 0) {
+        termios own{};
+        ASSERT_EQ(tcgetattr(terminal.slave, &own), 0);
+        own.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHO);
+        ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &own), 0);
+        modes = terminal_text(terminal.slave);
+        s.stdin_fd = terminal.slave;
+    }
+    const bool typed_ahead = terminal.slave >= 0 && terminal.type(typed);
+
 #ifdef __CYGWIN__
     // Cygwin keeps RLIMIT_CORE alone. It refuses to set RLIMIT_CPU and
     // RLIMIT_FSIZE (EINVAL), and it reports RLIMIT_NOFILE as OPEN_MAX whatever
     // was set.
-    s.limits = {{RLIMIT_CORE, {0, own_core.rlim_max}}};
+    s.limits = {{RLIMIT_CORE, below_own(RLIMIT_CORE, 1 << 20, RLIM_INFINITY)}};
 #else
-    s.limits = {{RLIMIT_NOFILE, {200, 400}},
-                {RLIMIT_CPU, {3000, 3600}},
-                {RLIMIT_FSIZE, {rlim_t{1} << 30, rlim_t{1} << 31}},
-                {RLIMIT_CORE, {0, own_core.rlim_max}}};
+    // The soft NOFILE limit is below the hard one, and not the usual 1024.
+    // The hard one is above 1024, so that a launcher without the privilege
+    // to raise a hard limit could still set either of those.
+    // The harness sets the soft core limit to 0 unless a case sets it.
+    s.limits = {{RLIMIT_NOFILE, below_own(RLIMIT_NOFILE, 200, 2048)},
+                {RLIMIT_CPU, below_own(RLIMIT_CPU, 3000, 3600)},
+                {RLIMIT_FSIZE, below_own(RLIMIT_FSIZE, rlim_t{1} << 30, rlim_t{1} << 31)},
+                {RLIMIT_CORE, below_own(RLIMIT_CORE, 1 << 20, 64 << 20)},
+                {RLIMIT_STACK, below_own(RLIMIT_STACK, 4 << 20, 512 << 20)}};
+#endif
+#ifdef __linux__
+    s.limits[RLIMIT_MEMLOCK] = below_own(RLIMIT_MEMLOCK, 1 << 20, 4 << 20);
+    s.limits[RLIMIT_LOCKS] = below_own(RLIMIT_LOCKS, 100, 200);
+    s.limits[RLIMIT_SIGPENDING] = below_own(RLIMIT_SIGPENDING, 300, 600);
+    s.limits[RLIMIT_MSGQUEUE] = below_own(RLIMIT_MSGQUEUE, 4096, 8192);
+    s.limits[RLIMIT_RTTIME] = below_own(RLIMIT_RTTIME, 5000000, 6000000);
+
+    // The command runs on one CPU of the test's own.
+    cpu_set_t own_cpus;
+    CPU_ZERO(&own_cpus);
+    ASSERT_EQ(sched_getaffinity(0, sizeof own_cpus, &own_cpus), 0);
+    int one_cpu = 0;
+    while (CPU_ISSET(one_cpu, &own_cpus) == 0) {
+        ++one_cpu;
+    }
+#endif
+    // The timers run, far from their end. POSIX has an exec keep the real
+    // one, and Linux keeps the other two.
+    constexpr long long kTimerValue = 1000LL * 1000000;
+    constexpr long long kTimerInterval = 500LL * 1000000;
+    s.prepare = [&lock
+#ifdef __linux__
+                 ,
+                 one_cpu
+#endif
+    ]() {
+        if (fcntl(STDERR_FILENO, F_SETLK, &lock) != 0) {
+            return false;
+        }
+        for (int which : kTimers) {
+            const itimerval timer{{kTimerInterval / 1000000, 0}, {kTimerValue / 1000000, 0}};
+            if (setitimer(which, &timer, nullptr) != 0 && which == ITIMER_REAL) {
+                return false;
+            }
+        }
+#ifdef __linux__
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(one_cpu, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0 &&
+               prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+#else
+        return true;
+#endif
+    };
+
+#ifdef __linux__
+    // Whatever the launcher starts beside the command becomes our child once
+    // the command has ended, as we are a subreaper.
+    int was_subreaper = 0;
+    ASSERT_EQ(prctl(PR_GET_CHILD_SUBREAPER, &was_subreaper), 0);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 #endif
     Outcome o = harness::start(s);
-    ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+#ifdef __linux__
+    const std::vector<long> left_behind = end_own_children();
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, was_subreaper), 0);
+#endif
+    std::string written;
+    if (std::FILE *f = std::fopen(log.c_str(), "r")) {
+        char buf[4096];
+        written.assign(buf, std::fread(buf, 1, sizeof buf, f));
+        (void)std::fclose(f);
+    }
+    ASSERT_FALSE(harness::cannot_set_up(o)) << "the caller's state could not be set up";
+    ASSERT_EQ(describe(o.status), "exit 0") << written;
+    EXPECT_FALSE(o.timed_out) << "the command's output stayed open past the time limit";
     Report r = parse(o.out);
 
     struct Row {
@@ -473,6 +684,7 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
          std::to_string(r.nice)},
         {"environment", ::testing::PrintToString(env_), ::testing::PrintToString(r.env)},
         {"working directory", work_, r.cwd},
+        {"the standard error's log, as the command left it", "abc", written},
     };
     // These are the limits that the case set, and the others as the test has
     // them.
@@ -485,16 +697,68 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         rows.push_back(
             {"limit " + std::to_string(resource), limit_text(limit), r.limits[resource]});
     }
+    // A descriptor's text has its flags, such as O_APPEND and O_NONBLOCK,
+    // and on Linux the size of a pipe. One that the command may not inherit
+    // (FD_CLOEXEC) is missing from its list.
     const std::map<int, std::string> fds = {
-        {STDIN_FILENO, in_identity},
+        {STDIN_FILENO, terminal.slave >= 0 ? identity(terminal.slave) : r.fds[STDIN_FILENO]},
         {STDOUT_FILENO, o.out_identity},
-        {STDERR_FILENO, o.err_identity},
-        {kept, kept_identity},
+        {STDERR_FILENO, err_identity},
+        {in, in_identity},
     };
     rows.push_back(
         {"open descriptors", ::testing::PrintToString(fds), ::testing::PrintToString(r.fds)});
+    rows.push_back(
+        {"record locks held",
+         ::testing::PrintToString(std::map<int, std::string>{{STDERR_FILENO, lock_text(lock)}}),
+         ::testing::PrintToString(r.locks)});
+
+    // A timer's time left is less than was set by at most the time limit of
+    // the start. A CPU timer may read one clock tick above what was set (4 ms
+    // at 250 Hz), and a second is allowed for that.
+    const long long bound = harness::limit_ms(s) * 1000;
+    const long long most = kTimerValue + 1000000;
+    const std::string armed = "armed, more than " + std::to_string(kTimerValue - bound) +
+                              " us and at most " + std::to_string(most) + " us left, every " +
+                              std::to_string(kTimerInterval) + " us";
+    for (int which : kTimers) {
+        const std::string name = "interval timer " + std::to_string(which);
+#ifndef __linux__
+        if (which != ITIMER_REAL) {
+            skips.skip(name, "POSIX has an exec keep only the real timer");
+            continue;
+        }
+#endif
+        std::string found = "(not reported)";
+        if (auto at = r.timers.find(which); at != r.timers.end()) {
+            const Report::Timer &t = at->second;
+            found = t.value > kTimerValue - bound && t.value <= most && t.interval == kTimerInterval
+                        ? armed
+                        : "value " + std::to_string(t.value) + " us, every " +
+                              std::to_string(t.interval) + " us";
+        }
+        rows.push_back({name, armed, found});
+    }
+
+    if (terminal.slave < 0) {
+        skips.skip("the terminal's modes", "no pseudo-terminal could be had here");
+    } else {
+        rows.push_back({"the terminal's modes",
+                        ::testing::PrintToString(std::map<int, std::string>{{STDIN_FILENO, modes}}),
+                        ::testing::PrintToString(r.ttys)});
+    }
+    if (!typed_ahead) {
+        skips.skip("typeahead", "no count of what waits on a terminal (FIONREAD) here");
+    } else {
+        rows.push_back({"typeahead", std::to_string(typed.size()) + " " + typed,
+                        std::to_string(r.typeahead_count) + " " + r.typeahead});
+    }
 
 #ifdef __linux__
+    rows.push_back({"processes left behind by the launcher",
+                    ::testing::PrintToString(std::vector<long>{}),
+                    ::testing::PrintToString(left_behind)});
+
     // The caller's side of these is what the probe gets when it is started
     // directly, in the same state. A fresh child may differ from the test
     // process: its I/O priority follows the nice value once it has an I/O
@@ -516,6 +780,21 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         };
         rows.push_back({std::string(attribute.name) + ": " + attribute.why, side(caller), side(r)});
     }
+    // These show that the direct start had what the case set up, which is
+    // not what a process has by default.
+    const std::map<std::string, std::string> set_up = {
+        {"Cpus_allowed_list", std::to_string(one_cpu)},
+        {"pdeathsig", std::to_string(SIGTERM)},
+        {"subreaper", "1"},
+    };
+    for (const auto &[name, value] : set_up) {
+        auto at = caller.kept.find(name);
+        EXPECT_EQ(at == caller.kept.end() ? "(none)" : at->second, value)
+            << name << ", as the probe started directly had it";
+    }
+#else
+    skips.skip("processes left behind by the launcher",
+               "a process becomes the reaper of its orphaned descendants only on Linux");
 #endif
 
     for (const Row &row : rows) {

@@ -16,14 +16,24 @@
 //   sig N ignore|catch      each signal up to SIGRTMAX whose action is not
 //                           the default
 //   blocked N               each signal up to SIGRTMAX in the blocked set
+//   timer W VALUE INTERVAL  each interval timer (kTimers) that can be read,
+//                           in microseconds, 0 0 when it is not armed
+//   lock N TYPE START LEN   the first record lock that the probe itself
+//                           holds on the file of descriptor N (lock_text)
+//   tty N MODES             each of descriptors 0 to 2 that is a terminal,
+//                           and its modes (terminal_text)
+//   typeahead N HEX         what waited to be read on a terminal at
+//                           descriptor 0: its count (FIONREAD) and bytes
 //   kept NAME VALUE         Linux only: what else the kernel keeps across
 //                           exec (kKeptAcrossExec, probe_format.hpp)
 //
-// Everything but the "kept" lines is read with the POSIX calls (sigaction,
-// sigprocmask, fcntl, fstat, getpgrp, getsid, umask, getpriority,
-// getrlimit, getcwd), so it means the same on any POSIX system. On Linux
-// the "kept" lines come from personality, ioprio_get (through syscall, as
-// glibc has no wrapper), prctl and /proc/self/status.
+// Everything but the "kept" lines and the count of typeahead is read with
+// the POSIX calls (sigaction, sigprocmask, fcntl, fstat, getpgrp, getsid,
+// umask, getpriority, getrlimit, getitimer, tcgetattr, getcwd), so it means
+// the same on any POSIX system. A process does not see its own locks with
+// F_GETLK, so a child of the probe asks for them. On Linux the "kept" lines
+// come from personality, ioprio_get (through syscall, as glibc has no
+// wrapper), prctl and /proc/self/status.
 //
 // After the report, PROBE_KILL=N makes it raise signal N (without touching
 // that signal's action first) and, if it is still alive, say "survived";
@@ -41,8 +51,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -70,6 +83,71 @@ void put_hex(const char *key, const char *value) {
 
 constexpr int kLastFd = 63;
 
+// This reports the record locks that the probe holds on the files of its
+// descriptors. F_GETLK shows a process only the locks of others, so a child
+// asks for each regular file and reports a lock whose owner is the probe.
+// Nothing is forked when no descriptor is a regular file.
+void put_locks() {
+    bool any = false;
+    for (int fd = 0; fd <= kLastFd && !any; ++fd) {
+        struct stat st {};
+        any = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (!any) {
+        return;
+    }
+    (void)fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) {
+        (void)puts("locks unread: fork failed");
+        return;
+    }
+    if (child == 0) {
+        for (int fd = 0; fd <= kLastFd; ++fd) {
+            struct stat st {};
+            if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                continue;
+            }
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK &&
+                lock.l_pid == getppid()) {
+                (void)printf("lock %d %s\n", fd, lock_text(lock).c_str());
+            }
+        }
+        (void)fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// This reports the modes of each standard descriptor that is a terminal,
+// and what waits to be read on the standard input. The typeahead is read,
+// so the probe's caller must not need it afterwards.
+void put_terminals() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (isatty(fd) == 1) {
+            (void)printf("tty %d %s\n", fd, terminal_text(fd).c_str());
+        }
+    }
+#ifdef FIONREAD
+    int waiting = 0;
+    if (isatty(STDIN_FILENO) == 1 && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0) {
+        char typed[4096] = {};
+        ssize_t got = 0;
+        if (waiting > 0) {
+            const auto want = static_cast<size_t>(waiting);
+            got = read(STDIN_FILENO, typed, want < sizeof typed ? want : sizeof typed - 1);
+        }
+        (void)printf("typeahead %d", waiting);
+        put_hex("", got > 0 ? typed : "");
+    }
+#endif
+}
+
 #ifdef __linux__
 // This reports what exec keeps (kKeptAcrossExec). Three facts come from their
 // calls, and the rest from each line of /proc/self/status that has one of the
@@ -79,6 +157,12 @@ void put_kept() {
     constexpr int kWhoProcess = 1;  // IOPRIO_WHO_PROCESS
     (void)printf("kept ioprio %ld\n", syscall(SYS_ioprio_get, kWhoProcess, 0));
     (void)printf("kept timerslack %d\n", prctl(PR_GET_TIMERSLACK));
+    int pdeathsig = -1;
+    (void)prctl(PR_GET_PDEATHSIG, &pdeathsig);
+    (void)printf("kept pdeathsig %d\n", pdeathsig);
+    int subreaper = -1;
+    (void)prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
+    (void)printf("kept subreaper %d\n", subreaper);
     FILE *status = fopen("/proc/self/status", "r");
     if (status == nullptr) {
         return;
@@ -155,6 +239,15 @@ int main(int argc, char *argv[]) {
             (void)printf("blocked %d\n", sig);
         }
     }
+    for (int which : kTimers) {
+        itimerval timer{};
+        if (getitimer(which, &timer) == 0) {
+            (void)printf("timer %d %lld %lld\n", which, microseconds(timer.it_value),
+                         microseconds(timer.it_interval));
+        }
+    }
+    put_locks();
+    put_terminals();
 #ifdef __linux__
     put_kept();
 #endif

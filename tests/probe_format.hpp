@@ -5,16 +5,20 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // Which open file a descriptor refers to, as one line of text. Two
 // descriptors that share an open file description give the same text, and
 // another file opened at the same number gives a different one. The text is
 // "DEV:INO flags F offset N", with the offset "-" where the file has none,
-// as for a pipe. It is "" when fd is not open.
+// as for a pipe. On Linux a pipe's text ends with " pipe SIZE", its
+// capacity in bytes, which F_SETPIPE_SZ sets. It is "" when fd is not open.
 inline std::string identity(int fd) {
     struct stat st {};
     const int flags = fcntl(fd, F_GETFL);
@@ -22,13 +26,27 @@ inline std::string identity(int fd) {
         return "";
     }
     const off_t offset = lseek(fd, 0, SEEK_CUR);
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " flags " +
-           std::to_string(flags) + " offset " + (offset < 0 ? "-" : std::to_string(offset));
+    std::string text = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " flags " +
+                       std::to_string(flags) + " offset " +
+                       (offset < 0 ? "-" : std::to_string(offset));
+#ifdef __linux__
+    if (S_ISFIFO(st.st_mode)) {
+        text += " pipe " + std::to_string(fcntl(fd, F_GETPIPE_SZ));
+    }
+#endif
+    return text;
 }
 
-// The resource limits that POSIX defines, which the probe reports.
-constexpr int kLimits[] = {RLIMIT_CORE,   RLIMIT_CPU,   RLIMIT_DATA, RLIMIT_FSIZE,
-                           RLIMIT_NOFILE, RLIMIT_STACK, RLIMIT_AS};
+// The resource limits that the probe reports: those that POSIX defines, and
+// on Linux the rest of the kernel's.
+constexpr int kLimits[] = {
+    RLIMIT_CORE,     RLIMIT_CPU,   RLIMIT_DATA,    RLIMIT_FSIZE,  RLIMIT_NOFILE,
+    RLIMIT_STACK,    RLIMIT_AS,
+#ifdef __linux__
+    RLIMIT_RSS,      RLIMIT_NPROC, RLIMIT_MEMLOCK, RLIMIT_LOCKS,  RLIMIT_SIGPENDING,
+    RLIMIT_MSGQUEUE, RLIMIT_NICE,  RLIMIT_RTPRIO,  RLIMIT_RTTIME,
+#endif
+};
 
 // A resource limit, as "SOFT HARD", with "inf" for no limit.
 inline std::string limit_text(const rlimit &limit) {
@@ -38,10 +56,46 @@ inline std::string limit_text(const rlimit &limit) {
     return word(limit.rlim_cur) + " " + word(limit.rlim_max);
 }
 
+// The interval timers that the probe reports, as "timer WHICH VALUE
+// INTERVAL" in microseconds. POSIX has an exec keep the real one running;
+// Linux keeps the other two as well.
+constexpr int kTimers[] = {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF};
+
+inline long long microseconds(const timeval &t) {
+    return static_cast<long long>(t.tv_sec) * 1000000LL + static_cast<long long>(t.tv_usec);
+}
+
+// A record lock as the probe reports it: "TYPE START LENGTH", where TYPE is
+// "read" or "write" and a length of 0 runs to the end of the file.
+inline std::string lock_text(const flock &lock) {
+    return std::string(lock.l_type == F_RDLCK ? "read" : "write") + " " +
+           std::to_string(lock.l_start) + " " + std::to_string(lock.l_len);
+}
+
+// A terminal's modes, as the probe reports them: each of its four flag words
+// and every control character, in hex. It is "" when fd is no terminal.
+inline std::string terminal_text(int fd) {
+    termios modes{};
+    if (tcgetattr(fd, &modes) != 0) {
+        return "";
+    }
+    char text[128];
+    (void)std::snprintf(
+        text, sizeof text, "iflag %lx oflag %lx cflag %lx lflag %lx cc ",
+        static_cast<unsigned long>(modes.c_iflag), static_cast<unsigned long>(modes.c_oflag),
+        static_cast<unsigned long>(modes.c_cflag), static_cast<unsigned long>(modes.c_lflag));
+    std::string line = text;
+    for (const cc_t c : modes.c_cc) {
+        (void)std::snprintf(text, sizeof text, "%02x", static_cast<unsigned>(c));
+        line += text;
+    }
+    return line;
+}
+
 #ifdef __linux__
 // What else the kernel keeps across an exec, which the probe reports on
 // Linux as "kept NAME VALUE", and why the exec keeps each. The probe reads
-// the first three through their own calls, and the rest as
+// the first five through their own calls, and the rest as
 // /proc/self/status has them. The last two are not on every kernel.
 struct Kept {
     const char *name;
@@ -52,6 +106,8 @@ constexpr Kept kKeptAcrossExec[] = {
     {"personality", "the execution domain and its flags, such as ADDR_NO_RANDOMIZE", true},
     {"ioprio", "the I/O scheduling class and priority, which belong to the process", true},
     {"timerslack", "the timer slack, inherited and kept by an unprivileged exec", true},
+    {"pdeathsig", "the parent-death signal, which only an exec of a set-ID file clears", true},
+    {"subreaper", "the child subreaper flag, which an exec keeps (a fork does not)", true},
     {"Cpus_allowed_list", "the CPU affinity mask, which belongs to the process", true},
     {"NoNewPrivs", "no_new_privs, which nothing clears once set", true},
     {"Seccomp", "the seccomp mode (a caller may have a filter, as under a container)", true},

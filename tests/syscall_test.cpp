@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -829,9 +830,7 @@ TEST(SyscallJudge, AllowsTheMostThatATraceOfTheControlShowsAndNoMore) {
         SCOPED_TRACE(row.what);
         std::vector<Call> launcher = start("/r/run", row.munmaps, row.getpids, "");
         launcher.pop_back();
-        for (const std::string &line : row.own) {
-            launcher.push_back(parse_call(line));
-        }
+        std::transform(row.own.begin(), row.own.end(), std::back_inserter(launcher), parse_call);
         launcher.push_back(parse_call(probe));
         std::size_t given = 0;
         auto next_control = [&] {
