@@ -35,8 +35,8 @@ mkdir "$kept"
 for f in install_manifest.txt install_dirs.cmake; do
     [ ! -e "$build/$f" ] || mv "$build/$f" "$kept/"
 done
-trap 'status=$?; cp -p "$kept"/* "$build/" 2>/dev/null; rm -rf "$scratch"
-((status == 0)) || echo "FAILED: install_test.sh $build (line $LINENO)" >&2' EXIT
+trap 'echo "FAILED: install_test.sh $build, line $LINENO: $BASH_COMMAND" >&2' ERR
+trap 'cp -p "$kept"/* "$build/" 2>/dev/null; rm -rf "$scratch"' EXIT
 
 fail() {
     echo "FAILED: $*" >&2
@@ -164,7 +164,7 @@ for odd in ';' ' ' '${x}' '#' '[' ']' '"' "'" $'\n' 'é' "\\"; do
         install_to "$destdir" "$prefix"
         install_tree "$top" | cmp -s - "$paths/plain.tree" && paths_hold "a${odd}b" ||
             fail "with '$odd' in the $where, the install put another tree, or put files elsewhere"
-        uninstall
+        uninstall || { cat "$scratch/uninstall.log"; fail "the uninstall with '$odd' in the $where"; }
         paths_hold || fail "the uninstall with '$odd' in the $where left the above behind"
     done
 done
