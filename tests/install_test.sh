@@ -36,7 +36,7 @@ for f in install_manifest.txt install_dirs.cmake; do
     [ ! -e "$build/$f" ] || mv "$build/$f" "$kept/"
 done
 trap 'echo "FAILED: install_test.sh $build, line $LINENO: $BASH_COMMAND" >&2' ERR
-trap 'cp -p "$kept"/* "$build/" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'cp -a "$kept/." "$build/"; rm -rf "$scratch"' EXIT
 
 fail() {
     echo "FAILED: $*" >&2
@@ -126,6 +126,8 @@ said "nothing installed from .* is left" "$scratch/uninstall.log"
 half=$scratch/half
 for blocker in bin/$name share/doc/run/copyright; do
     mkdir -p "$half/$blocker/${blocker##*/}"
+    # CMake takes a file of the same time as its source as up to date.
+    touch -d @0 "$half/$blocker"
     (cd "$half" && find . | sort) >"$scratch/before"
     ! cmake --install "$build" --prefix "$half" >/dev/null 2>&1 ||
         fail "the install went on where it could not place $blocker"

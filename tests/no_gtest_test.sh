@@ -14,7 +14,7 @@ rm -rf build/no-gtest build/no-gtest-tests
 env -u RUN_WERROR cmake -S . -B build/no-gtest -DBUILD_TESTING=OFF \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
 cmake --build build/no-gtest >/dev/null
-! grep -rq -- -Werror build/no-gtest/CMakeFiles/run.dir || fail "a plain build treats warnings as errors"
+! grep -rqs -- -Werror build/no-gtest/CMakeFiles/run.dir build/no-gtest/build.ninja || fail "a plain build treats warnings as errors"
 bash tests/install_test.sh build/no-gtest
 ! cmake -S . -B build/no-gtest-tests -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >build/no-gtest.log 2>&1 ||
     fail "configure went on without GoogleTest"

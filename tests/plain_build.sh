@@ -16,7 +16,7 @@ shift
 rm -rf "$dir"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DRUN_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" >"$dir/build.log" 2>&1 || { tail -n 30 "$dir/build.log"; exit 1; }
-grep -rq -- -Werror "$dir/CMakeFiles/run.dir" || { echo "FAILED: $dir has no -Werror" >&2; exit 1; }
+grep -rqs -- -Werror "$dir/CMakeFiles/run.dir" "$dir/build.ninja" || { echo "FAILED: $dir has no -Werror" >&2; exit 1; }
 if [[ " $* " == *" -DRUN_GTEST_SOURCE_DIR="* ]]; then
     test -f "$dir/lib/libgtest.a" || { echo "FAILED: $dir built no GoogleTest" >&2; exit 1; }
 fi
