@@ -49,6 +49,8 @@ cmake --build "$dir" >"$dir/build.log" 2>&1 ||
 ninja -C "$dir" -t commands run | grep -q -- '-Werror .*-D_FORTIFY_SOURCE=2' ||
     fail "the launcher is not compiled with -Werror and the fortify flags"
 readelf -dW "$dir/run" | grep -q BIND_NOW || fail "$dir/run has no BIND_NOW"
-(cd "$dir" && ctest -j "$(nproc)" --output-on-failure | tail -n 3)
+(cd "$dir" && ctest -j "$(nproc)" --output-on-failure >ctest.log 2>&1) ||
+    { cat "$dir/ctest.log"; fail "the suite against the launcher built with Debian's flags"; }
+grep '% tests passed' "$dir/ctest.log"
 rm -rf "$dir"
 echo "builder_flags_test.sh: passed"

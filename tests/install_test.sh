@@ -58,7 +58,7 @@ install_to() { # DESTDIR PREFIX [LOG]: the install under umask 077
 }
 uninstall() { cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1; }
 
-echo "== a staged install of $name, and its uninstall"
+echo "-- a staged install of $name, and its uninstall"
 stage=$scratch/stage
 mkdir "$stage"
 install_to "$stage" /usr/local
@@ -91,7 +91,7 @@ finds_none "$stage" -mindepth 1 || fail "the uninstall left these behind"
 said "nothing installed from .* is left" "$scratch/uninstall.log"
 rm -rf "$stage"
 
-echo "== the edges: a new DESTDIR, a relative one, a prefix made by hand, failures"
+echo "-- the edges: a new DESTDIR, a relative one, a prefix made by hand, failures"
 install_to "$scratch/new/stage" /usr/local
 finds_none "$scratch/new" -type d ! -perm 0755 || fail "a new DESTDIR, not 0755"
 test -x "$scratch/new/stage/usr/local/bin/$name"
@@ -138,7 +138,7 @@ for blocker in bin/$name share/doc/run/copyright; do
     rm -rf "$half"
 done
 
-echo "== paths with odd characters in DESTDIR and in the prefix"
+echo "-- paths with odd characters in DESTDIR and in the prefix"
 paths=$scratch/paths
 mkdir "$paths"
 # What directory $1 holds, with the modes; and whether $paths holds just

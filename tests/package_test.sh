@@ -37,7 +37,9 @@ done
 file "$unpacked/usr/bin/run"
 file "$unpacked/usr/bin/run" | grep -q 'statically linked.*, stripped' ||
     fail "the program is not static and stripped"
-RUN_LAUNCHER="$unpacked/usr/bin/run" ctest --preset package | tail -n 3
+RUN_LAUNCHER="$unpacked/usr/bin/run" ctest --preset package >build/package/unpacked-ctest.log 2>&1 ||
+    { cat build/package/unpacked-ctest.log; fail "the suite against the packaged program"; }
+grep '% tests passed' build/package/unpacked-ctest.log
 # The tarball, to unpack anywhere, holds its files under
 # run-VERSION-Linux-CPU/usr (version_test.sh looks for usr/bin/run there).
 (cd build/package/packages && sha256sum -c run_*.deb.sha256 run-*.tar.gz.sha256)

@@ -20,5 +20,7 @@ grep -rqs -- -Werror "$dir/CMakeFiles/run.dir" "$dir/build.ninja" || { echo "FAI
 if [[ " $* " == *" -DRUN_GTEST_SOURCE_DIR="* ]]; then
     test -f "$dir/lib/libgtest.a" || { echo "FAILED: $dir built no GoogleTest" >&2; exit 1; }
 fi
-(cd "$dir" && ctest -j "$(nproc)" --output-on-failure "${regex[@]}" | tail -n 3)
+(cd "$dir" && ctest -j "$(nproc)" --output-on-failure "${regex[@]}" >ctest.log 2>&1) ||
+    { cat "$dir/ctest.log"; exit 1; }
+grep '% tests passed' "$dir/ctest.log"
 bash tests/install_test.sh "$dir"
