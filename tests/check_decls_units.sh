@@ -8,7 +8,12 @@ cd "$(dirname "$0")/.."
 build=$1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-python3 tests/check_decls.py "$build" | tee "$log"
+if ! python3 tests/check_decls.py "$build" >"$log"; then
+    cat "$log"
+    echo "FAILED: the compile check of $build" >&2
+    exit 1
+fi
+cat "$log"
 for unit in lib/init/run.cpp tests/probe.cpp tests/harness.cpp tests/launcher_test.cpp; do
     grep -q "^$unit: ok" "$log" || { echo "FAILED: the check did not pass $unit" >&2; exit 1; }
 done
