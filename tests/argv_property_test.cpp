@@ -63,11 +63,34 @@ protected:
     std::vector<std::string> launch_probe(const std::vector<std::string> &args) const {
         std::vector<std::string> words = {harness::probe()};
         words.insert(words.end(), args.begin(), args.end());
-        Outcome o = harness::start(through(words));
-        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+        const Start s = through(words);
+        Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 0") << o.err.substr(0, 200) << why_not_started(s, o);
         std::vector<std::string> got = harness::parse(o.out).args;
         EXPECT_EQ(got.size(), words.size());
         return got.empty() ? got : std::vector<std::string>(got.begin() + 1, got.end());
+    }
+
+    // This says which start failed, and why, when the probe did not run. A
+    // status of kCannotExec is the harness's own exec of the launcher, and
+    // its errno is known. A status of 127 is the launcher's exec of the
+    // probe, whose errno the line does not give: the probe is then started
+    // directly, with the same words and environment, to show what this
+    // system does with them.
+    static std::string why_not_started(const Start &s, const Outcome &o) {
+        if (o.exec_errno != 0) {
+            return "\n" + harness::exec_failure(s, o);
+        }
+        if (describe(o.status) != "exit 127") {
+            return "";
+        }
+        Start direct = s;
+        direct.program = harness::probe();
+        direct.argv.erase(direct.argv.begin());
+        const Outcome d = harness::start(direct);
+        const std::string failure = harness::exec_failure(direct, d);
+        return "\nthe launcher could not exec the probe; started directly, the probe gave " +
+               describe(d.status) + (failure.empty() ? "" : ": " + failure);
     }
 
     harness::TempDir empty_;

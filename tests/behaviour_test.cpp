@@ -7,13 +7,19 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <locale.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +29,7 @@
 
 #include "harness.hpp"
 #include "launcher_fixture.hpp"
+#include "row_skips.hpp"
 
 namespace {
 
@@ -277,32 +284,241 @@ TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
 }
 
 // Whatever makes the start fail, the caller gets the one line, with the
-// word whole, and 127.
+// word whole and as it stands, and 127. The words after the first never
+// enter the line. Cygwin runs a program named with a trailing slash, as
+// "prog/", since its search looks only at whether the file exists. A "#!"
+// script named so reaches /bin/sh, which cannot open "scr/" and fails with
+// 2, and no line (seen on Cygwin 3.3.6 and 3.6.10).
 TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
+    // This is what "~/probe" would name if a tilde were expanded. HOME is the
+    // case's directory.
+    dir_.link(harness::probe(), "probe");
     dir_.link("/nonexistent/target", "bin/dangling");
     const std::string dir_interpreter = dir_.write("bin/dir-interpreter", "#!/\n", 0755);
-    std::vector<std::string> words = {
-        std::string(300, 'n'),   // past NAME_MAX: glibc and musl refuse to search for it
-        std::string(5000, 'n'),  // past PATH_MAX
-        long_path(dir_.path(), 5000, 'p') + "/probe",  // a path past PATH_MAX
-        dir_.path() + "/" + std::string(300, 'c'),     // a name past NAME_MAX in a path
-        "dangling",                                    // a link to nothing, on PATH
-        bin_ + "/dangling",                            // the same, by its path
-        bin_ + "/noexec/probe",                        // a path through a file
-        bin_ + "/probe/",                              // a program, as if a directory
-        dir_interpreter,                               // a "#!" line that names a directory
+    dir_.write("bin/hashbang", "#!/bin/sh\necho the script ran\n", 0755);
+    enum class OnCygwin { kFails, kRunsTheProbe, kTheShellFailsWith2 };
+    struct Row {
+        const char *name;
+        std::vector<std::string> words;
+        OnCygwin cygwin = OnCygwin::kFails;
+    };
+    std::vector<Row> rows = {
+        {"nothing of that name on PATH", {"no-such-command"}},
+        {"the arguments do not enter the line", {"no-such-command", "-x", "arg"}},
+        {"a path that does not exist", {"/nonexistent/dir/command", "arg"}},
+        {"no execute permission, found on PATH", {"noexec", "arg"}},
+        {"no execute permission, named by path", {bin_ + "/noexec", "arg"}},
+        {"a directory on PATH", {"adir", "arg"}},
+        {"a directory named by path", {bin_ + "/adir", "arg"}},
+        {"an empty word", {"", "arg"}},
+        {"a word with a slash is not looked up on PATH", {"pathonly/probe", "arg"}},
+        {"nor is one that begins with ./", {"./probe", "arg"}},
+        {"a tilde is not expanded", {"~/probe", "arg"}},
+#ifndef __CYGWIN__
+        {"a suffix is not dropped", {"probe.exe", "arg"}},
+#endif
+        {"format directives are printed as they stand", {"%s%n%x%%", "arg"}},
+        {"bytes that are not UTF-8", {"\xff\xfe-\x80word", "arg"}},
+        {"blanks and quotes", {"a 'b' \"c\"", "arg"}},
+        {"a leading dash", {"-no-such-option", "arg"}},
+        // glibc and musl refuse to search for a word past NAME_MAX.
+        {"a word past NAME_MAX", {std::string(300, 'n'), "arg"}},
+        {"a word past PATH_MAX", {std::string(5000, 'n'), "arg"}},
+        {"a path past PATH_MAX", {long_path(dir_.path(), 5000, 'p') + "/probe", "arg"}},
+        {"a name past NAME_MAX in a path", {dir_.path() + "/" + std::string(300, 'c'), "arg"}},
+        {"a link to nothing, on PATH", {"dangling", "arg"}},
+        {"a link to nothing, by its path", {bin_ + "/dangling", "arg"}},
+        {"a path through a file", {bin_ + "/noexec/probe", "arg"}},
+        {"a program, as if a directory", {bin_ + "/probe/", "arg"}, OnCygwin::kRunsTheProbe},
+        {"a #! script, as if a directory",
+         {bin_ + "/hashbang/", "arg"},
+         OnCygwin::kTheShellFailsWith2},
+        {"a #! line that names a directory", {dir_interpreter, "arg"}},
     };
 #ifdef __linux__
     // Past 64 KiB, which fits Linux's limit for one word (128 KiB).
-    words.push_back(std::string(100000, 'n'));
+    rows.push_back({"a word past 64 KiB", {std::string(100000, 'n'), "arg"}});
 #endif
-    for (const std::string &word : words) {
-        SCOPED_TRACE(word.substr(0, 80) + "... (" + std::to_string(word.size()) + " bytes)");
-        const Outcome o = harness::start(through({word, "arg"}));
+    const bool cygwin = harness::launcher_libc() == "cygwin";
+    for (const Row &row : rows) {
+        const std::string &word = row.words[0];
+        SCOPED_TRACE(std::string(row.name) + ": " + word.substr(0, 80) + "... (" +
+                     std::to_string(word.size()) + " bytes)");
+        const Outcome o = harness::start(through(row.words));
+        const OnCygwin expected = cygwin ? row.cygwin : OnCygwin::kFails;
+        if (expected == OnCygwin::kRunsTheProbe) {
+            EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+            EXPECT_EQ(o.out.rfind("pid ", 0), 0U) << "the probe did not run:\n" << o.out;
+            EXPECT_EQ(o.err, "");
+            continue;
+        }
+        if (expected == OnCygwin::kTheShellFailsWith2) {
+            EXPECT_EQ(describe(o.status), "exit 2") << o.err;
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err.find(": Command not found"), std::string::npos) << o.err;
+            continue;
+        }
         EXPECT_EQ(describe(o.status), "exit 127");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.size(), not_found(word).size());
         EXPECT_TRUE(o.err == not_found(word)) << o.err.substr(0, 200);
+    }
+}
+
+// A terminal for a standard error: a pseudo-terminal whose side for the
+// process writes bytes as they are (OPOST off, so no "\r" before "\n").
+// Both sides are closed when the case ends. Either is -1 where none can be
+// had, and why says why.
+struct Terminal {
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            why = std::string("no pseudo-terminal: ") + strerror(errno);
+            return;
+        }
+        const char *name = ptsname(master);
+        side = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+        termios modes{};
+        if (side < 0 || tcgetattr(side, &modes) != 0) {
+            why = std::string("the pseudo-terminal cannot be opened: ") + strerror(errno);
+            return;
+        }
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        if (tcsetattr(side, TCSANOW, &modes) != 0 ||
+            fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+            why = std::string("the pseudo-terminal cannot be set up: ") + strerror(errno);
+        }
+    }
+    ~Terminal() {
+        for (int fd : {master, side}) {
+            if (fd >= 0) {
+                (void)close(fd);
+            }
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // What the process wrote. It waits up to a second (times
+    // RUN_TEST_TIMEOUT_SCALE) for each piece until the expected length has
+    // come, and then 50 ms for any more.
+    std::string written(std::size_t expected) const {
+        std::string got;
+        pollfd p = {master, POLLIN, 0};
+        const int wait_ms = static_cast<int>(1000 * harness::timeout_scale());
+        while (poll(&p, 1, got.size() >= expected ? 50 : wait_ms) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    int master = -1;
+    int side = -1;
+    std::string why;
+};
+
+// The line is the word's bytes, then ": Command not found\n", whoever the
+// caller is. A language set by LANG, LC_ALL or LC_MESSAGES does not
+// translate it, nor does a locale of UTF-8 touch bytes that are not UTF-8. A
+// terminal that asks for colour (TERM, COLORTERM, and with NO_COLOR unset or
+// set, or colour forced) gets no escape sequences, on a pipe or on a
+// terminal. Each caller is a row, with the failed starts of several kinds
+// (no such file, no permission, a directory, a name too long), whose
+// messages in the C library differ. The control is the C locale and no
+// terminal. A row of a locale that is not installed, or in whose language
+// the C library has no messages, skips with the reason.
+TEST_F(Launcher, TheLineIsTheSameBytesUnderAnyCaller) {
+    const std::string german = "de_DE.UTF-8";
+    const std::vector<std::string> words = {
+        "no-such-command",     "noexec", "adir", "\xff\xfe-\x80word", "caf\xc3\xa9-\xe2\x82",
+        std::string(300, 'n'),
+    };
+    struct Caller {
+        const char *name;
+        std::vector<std::string> env;  // in place of the fixture's LC_ALL=C
+        std::string locale;            // a locale that the row needs, or ""
+        bool terminal;                 // whether standard error is a terminal
+    };
+    const std::vector<Caller> callers = {
+        {"the control: the C locale", {"LC_ALL=C"}, "", false},
+        {"LANG for German", {"LANG=" + german}, german, false},
+        {"LC_ALL for German", {"LANG=C", "LC_ALL=" + german}, german, false},
+        {"LC_MESSAGES for German", {"LANG=C", "LC_MESSAGES=" + german}, german, false},
+        {"LANGUAGE and LANG for German", {"LANG=" + german, "LANGUAGE=de"}, german, false},
+        {"a locale of UTF-8", {"LC_ALL=C.UTF-8"}, "C.UTF-8", false},
+        {"TERM for colour", {"LC_ALL=C", "TERM=xterm-256color"}, "", false},
+        {"TERM and COLORTERM for colour",
+         {"LC_ALL=C", "TERM=xterm-256color", "COLORTERM=truecolor"},
+         "",
+         false},
+        {"colour, with NO_COLOR set",
+         {"LC_ALL=C", "TERM=xterm-256color", "COLORTERM=truecolor", "NO_COLOR=1"},
+         "",
+         false},
+        {"colour forced",
+         {"LC_ALL=C", "TERM=xterm-256color", "CLICOLOR_FORCE=1", "FORCE_COLOR=1"},
+         "",
+         false},
+        {"a terminal that asks for colour",
+         {"LC_ALL=C", "TERM=xterm-256color", "COLORTERM=truecolor"},
+         "",
+         true},
+        {"a terminal, in German", {"LANG=" + german, "TERM=xterm-256color"}, german, true},
+    };
+    std::vector<std::string> base;
+    std::copy_if(env_.begin(), env_.end(), std::back_inserter(base),
+                 [](const std::string &e) { return e.rfind("LC_ALL=", 0) != 0; });
+    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    ASSERT_NE(c_locale, nullptr);
+    const std::string c_message = strerror_l(ENOENT, c_locale);
+    freelocale(c_locale);
+    RowSkips skips;
+    for (const Caller &caller : callers) {
+        SCOPED_TRACE(caller.name);
+        if (!caller.locale.empty()) {
+            const locale_t loc = newlocale(LC_ALL_MASK, caller.locale.c_str(), nullptr);
+            if (loc == nullptr) {
+                skips.skip(caller.name, "the locale " + caller.locale +
+                                            " is not installed (Debian: locales-all)");
+                continue;
+            }
+            const bool translated = c_message != strerror_l(ENOENT, loc);
+            freelocale(loc);
+            if (!translated && caller.locale == german) {
+                skips.skip(caller.name,
+                           "the C library has no messages in German (Debian: libc-l10n)");
+                continue;
+            }
+        }
+        const Terminal terminal;
+        if (caller.terminal && !terminal.why.empty()) {
+            skips.skip(caller.name, terminal.why);
+            continue;
+        }
+        std::vector<std::string> env = base;
+        env.insert(env.end(), caller.env.begin(), caller.env.end());
+        for (const std::string &word : words) {
+            SCOPED_TRACE(::testing::PrintToString(word.substr(0, 40)));
+            Start s = through({word, "arg"});
+            s.env = env;
+            if (caller.terminal) {
+                s.stderr_fd = terminal.side;
+            }
+            const Outcome o = harness::start(s);
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            const std::string line =
+                caller.terminal ? terminal.written(not_found(word).size()) : o.err;
+            EXPECT_EQ(::testing::PrintToString(line), ::testing::PrintToString(not_found(word)));
+        }
+    }
+    if (skips.all(callers.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
@@ -339,9 +555,13 @@ std::vector<std::string> records(int fd) {
 // The line goes out in one write, whatever the word's length, so that the
 // lines of failures at the same time never mix. Standard error is a
 // datagram socket here, where each write is one record: the line must be
-// the one record there. The control writes the line from here, to show that
-// the socket carries a record of that size whole. The lengths pass the
-// buffers of the C libraries' stdio (80 bytes in musl, 8 KiB in glibc).
+// the one record there. The control is a started program (one_write.cpp)
+// that writes the line to the same socket in one write, as the launcher
+// does. It shows that a process started with the socket as its standard
+// error can write a record of that size whole. Where it cannot, the row
+// skips. (Under Wine, an AF_UNIX socket inherited across fork and exec
+// cannot be written at all: ENOTSOCK.) The lengths pass the buffers of the C
+// libraries' stdio (80 bytes in musl, 8 KiB in glibc).
 TEST_F(Launcher, TheLineOfAFailedStartIsOneWrite) {
     const std::string stem = "no-such-command";
     std::vector<std::size_t> lengths = {stem.size(), 70, 8200};
@@ -358,10 +578,20 @@ TEST_F(Launcher, TheLineOfAFailedStartIsOneWrite) {
         (void)setsockopt(pair.fds[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
         (void)setsockopt(pair.fds[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         ASSERT_EQ(fcntl(pair.fds[0], F_SETFL, O_NONBLOCK), 0);
-        if (write(pair.fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            GTEST_SKIP() << "this system's datagram sockets carry no record of " << line.size()
-                         << " bytes: " << strerror(errno);
+        Start control;
+        control.program = RUN_TEST_ONE_WRITE;
+        control.argv = {"one_write", line};
+        control.env = env_;
+        control.stderr_fd = pair.fds[1];
+        control.ignore = {SIGPIPE};  // as the launcher does before its line
+        const Outcome written = harness::start(control);
+        if (describe(written.status) == "exit 1") {
+            GTEST_SKIP() << "a process started with a datagram socket as its standard error "
+                            "cannot write a record of "
+                         << line.size() << " bytes to it here: " << written.out;
         }
+        ASSERT_EQ(describe(written.status), "exit 0")
+            << written.out << harness::exec_failure(control, written);
         ASSERT_EQ(records(pair.fds[0]), std::vector<std::string>{line}) << "the control";
 
         Start s = through({word});
@@ -464,6 +694,94 @@ TEST_F(Launcher, ACommandTooBigToExecGivesTheLineAnd127) {
     expect_the_probe(s, o, words);
 }
 
+// A shell's own word that is no program, such as exit or cd, is a command
+// word like any other: nothing of that name is on PATH, so the start fails
+// with the line and 127, and no shell runs it. The control shows that a
+// shell given the same words ends with 0 and says nothing, which a launcher
+// that handed them to a shell would give. A row skips where a program of
+// that name is on the case's PATH.
+TEST_F(Launcher, AShellWordThatIsNoProgramGivesTheLineAnd127) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"exit", "0"}, {"cd", "/"}, {"set"}, {"export", "RUN_TEST_X=1"}, {".", "/dev/null"},
+    };
+    RowSkips skips;
+    for (const auto &words : rows) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        const std::vector<std::string> dirs = {bin_, "/usr/bin", "/bin"};
+        const bool a_program = std::any_of(dirs.begin(), dirs.end(), [&](const std::string &d) {
+            struct stat st {};
+            const std::string file = d + "/" + words[0];
+            return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                   access(file.c_str(), X_OK) == 0;
+        });
+        if (a_program) {
+            skips.skip(words[0], "a program of that name is on PATH here");
+            continue;
+        }
+        std::string script;
+        for (const std::string &word : words) {
+            script += (script.empty() ? "" : " ") + word;
+        }
+        Start shell;
+        shell.program = "/bin/sh";
+        shell.argv = {"sh", "-c", script};
+        shell.env = env_;
+        shell.cwd = work_;
+        const Outcome control = harness::start(shell);
+        ASSERT_EQ(describe(control.status), "exit 0") << "the control, sh -c '" << script << "'";
+        ASSERT_EQ(control.err, "") << "the control";
+
+        const Outcome o = harness::start(through(words));
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found(words[0]));
+    }
+    if (skips.all(rows.size())) {
+        GTEST_SKIP() << skips.reasons();
+    }
+}
+
+// A file whose name ends in .sh is run as any other file is: by the
+// interpreter of its own "#!" line, or by /bin/sh when it has none. When it
+// may not be executed, the start fails with the line and 127. Nothing runs
+// it by its name.
+TEST_F(Launcher, AFileNamedDotShIsRunAsAnyOtherFile) {
+    const std::string interpreter = dir_.link(harness::probe(), "interpreter");
+    dir_.write("bin/with-line.sh", "#!" + interpreter + "\n", 0755);
+    dir_.write("bin/without-line.sh", std::string(kShowArgs) + "exit 5\n", 0755);
+    dir_.write("bin/not-executable.sh", "#!/bin/sh\necho the file ran\n", 0644);
+    const bool cygwin = harness::launcher_libc() == "cygwin";
+
+    for (const std::string &word : {std::string("with-line.sh"), bin_ + "/with-line.sh"}) {
+        SCOPED_TRACE(word);
+        const Outcome o = harness::start(through({word, "arg"}));
+        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        const std::vector<std::string> args = parse(o.out).args;
+        ASSERT_EQ(args.size(), 3U) << "the interpreter of the #! line did not run:\n" << o.out;
+        if (!cygwin) {
+            // Cygwin's search forms the path of its own, with .exe and .com.
+            EXPECT_EQ(args, (std::vector<std::string>{interpreter, bin_ + "/with-line.sh", "arg"}));
+        }
+        EXPECT_EQ(args.back(), "arg");
+        EXPECT_EQ(o.err, "");
+    }
+    for (const std::string &word : {std::string("without-line.sh"), bin_ + "/without-line.sh"}) {
+        SCOPED_TRACE(word);
+        const Outcome o = harness::start(through({word, "arg"}));
+        EXPECT_EQ(describe(o.status), "exit 5") << o.err;
+        EXPECT_EQ(o.out, bin_ + "/without-line.sh|arg|");
+        EXPECT_EQ(o.err, "");
+    }
+    for (const std::string &word :
+         {std::string("not-executable.sh"), bin_ + "/not-executable.sh"}) {
+        SCOPED_TRACE(word);
+        const Outcome o = harness::start(through({word, "arg"}));
+        EXPECT_EQ(describe(o.status), "exit 127");
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, not_found(word));
+    }
+}
+
 // Words that look like options are command words like any other: not found,
 // they give the line and 127; found on PATH as files of those names, they
 // run with their vector, and the words after them are its arguments.
@@ -500,40 +818,53 @@ TEST_F(Launcher, ThereAreNoOptions) {
     }
 }
 
-// Every combination of the caller's SIGINT and SIGQUIT, ignored or not and
-// blocked or not, with or without other signals ignored and blocked (among
-// them real-time ones): SIGINT and SIGQUIT are at their default in the
-// command, every other action is as the caller left it, and the blocked
-// set is exactly the caller's.
+// Every combination of the caller's SIGINT and SIGQUIT, each ignored or not
+// and blocked or not, with no other signal, some others, or every other
+// signal ignored and blocked (real-time ones among them). SIGINT and SIGQUIT
+// are at their default in the command, whatever they were. Every other
+// action is as the caller left it, in both directions: one at its default
+// stays at its default, and one ignored stays ignored. The blocked set is
+// exactly the caller's.
 TEST_F(Launcher, SigintAndSigquitAreResetInEveryCombinationAndAllElsePasses) {
     const std::set<int> real_time = {SIGRTMIN, std::min(SIGRTMIN + 1, SIGRTMAX), SIGRTMAX};
-    std::vector<int> others_ignored = {SIGHUP};
-    std::vector<int> others_blocked = {SIGUSR2};
-    others_ignored.insert(others_ignored.end(), real_time.begin(), real_time.end());
-    others_blocked.insert(others_blocked.end(), real_time.begin(), real_time.end());
-    const std::vector<std::pair<const char *, std::vector<int>>> ignored = {
-        {"neither ignored", {}},
-        {"SIGINT ignored", {SIGINT}},
-        {"SIGQUIT ignored", {SIGQUIT}},
-        {"both ignored", {SIGINT, SIGQUIT}},
+    struct Others {
+        const char *name;
+        std::vector<int> ignore;
+        std::vector<int> block;
     };
-    for (const auto &[ignored_name, ignore] : ignored) {
-        for (const bool both_blocked : {false, true}) {
-            for (const bool others : {false, true}) {
-                SCOPED_TRACE(std::string(ignored_name) + (both_blocked ? ", both blocked" : "") +
-                             (others ? ", others ignored and blocked" : ""));
+    Others some = {", some others ignored and blocked",
+                   {SIGHUP, SIGTERM, SIGUSR1, SIGPIPE, SIGCHLD, SIGTSTP},
+                   {SIGUSR1, SIGUSR2, SIGTERM}};
+    some.ignore.insert(some.ignore.end(), real_time.begin(), real_time.end());
+    some.block.insert(some.block.end(), real_time.begin(), real_time.end());
+    const std::vector<int> all = every_signal();
+    std::vector<int> every;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(every),
+                 [](int sig) { return sig != SIGINT && sig != SIGQUIT; });
+    const std::vector<Others> others = {
+        {"", {}, {}},
+        some,
+        {", every other signal ignored and blocked", every, every},
+    };
+    const std::vector<std::pair<const char *, std::vector<int>>> two = {
+        {"neither", {}},
+        {"SIGINT", {SIGINT}},
+        {"SIGQUIT", {SIGQUIT}},
+        {"both", {SIGINT, SIGQUIT}},
+    };
+    for (const auto &[ignored_name, ignore] : two) {
+        for (const auto &[blocked_name, block] : two) {
+            for (const Others &other : others) {
+                SCOPED_TRACE(std::string(ignored_name) + " ignored, " + blocked_name + " blocked" +
+                             other.name);
                 Start s = through({"probe"});
                 s.ignore = ignore;
-                if (both_blocked) {
-                    s.block = {SIGINT, SIGQUIT};
-                }
+                s.block = block;
+                s.ignore.insert(s.ignore.end(), other.ignore.begin(), other.ignore.end());
+                s.block.insert(s.block.end(), other.block.begin(), other.block.end());
                 std::map<int, std::string> actions;
-                if (others) {
-                    s.ignore.insert(s.ignore.end(), others_ignored.begin(), others_ignored.end());
-                    s.block.insert(s.block.end(), others_blocked.begin(), others_blocked.end());
-                    for (int sig : others_ignored) {
-                        actions[sig] = "ignore";
-                    }
+                for (int sig : other.ignore) {
+                    actions[sig] = "ignore";
                 }
                 const Outcome o = harness::start(s);
                 ASSERT_EQ(describe(o.status), "exit 0") << o.err;
@@ -602,6 +933,50 @@ TEST_F(Launcher, NoFixedLimitCutsPathTheWordOrTheEnvironment) {
         s.env.insert(s.env.end(), c.more_env.begin(), c.more_env.end());
         const Outcome o = harness::start(s);
         expect_the_probe(s, o, c.words);
+    }
+}
+
+// An entry of PATH_MAX bytes or more is passed over by musl. The search of
+// glibc passes it over too, but then it takes the ':' after it for an empty
+// entry, which names the working directory. So with glibc a command found in
+// the working directory alone runs, though PATH does not name that
+// directory (the man page says so under BUGS). Each row pins what each build
+// does. The control is the same entry last on PATH, with no ':' after it:
+// both then find nothing.
+TEST_F(Launcher, AnEntryOfPathMaxBytesOrMoreMakesGlibcSearchTheWorkingDirectory) {
+    const std::string libc = harness::launcher_libc();
+    if (libc == "cygwin") {
+        GTEST_SKIP() << "what Cygwin's search does with an entry of PATH_MAX bytes has not been "
+                        "seen";
+    }
+    const std::string name = "only-here";
+    dir_.link(harness::probe(), "work/" + name);
+    struct Row {
+        const char *name;
+        std::string path;
+        bool after;  // whether another entry follows the long one
+    };
+    const std::string exactly = "/" + std::string(PATH_MAX - 1, 'x');
+    const std::string longer = "/" + std::string(5000, 'x');
+    const std::vector<Row> rows = {
+        {"the control: an entry of PATH_MAX bytes, last", exactly, false},
+        {"an entry of PATH_MAX bytes, then another", exactly + ":/nonexistent", true},
+        {"an entry of 5,001 bytes, then another", longer + ":/nonexistent", true},
+        {"an entry of 5,001 bytes, then two others", longer + ":/nonexistent:/nonexistent-too",
+         true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start s = through({name, "arg"});
+        s.env[0] = "PATH=" + row.path;
+        const Outcome o = harness::start(s);
+        if (libc == "glibc" && row.after) {
+            expect_the_probe(s, o, {name, "arg"});
+        } else {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "") << "the command in the working directory ran";
+            EXPECT_EQ(o.err, not_found(name));
+        }
     }
 }
 

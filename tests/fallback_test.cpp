@@ -70,6 +70,44 @@ TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByTheShell) {
     EXPECT_EQ(o.out, "a b\tc");
 }
 
+// A script without a "#!" line is run by /bin/sh, whatever SHELL says. The
+// control starts /bin/sh with the script directly. Through the launcher the
+// script must say the same, under a SHELL that is another shell, a program
+// that records that it ran, one that does not exist, or an empty one. The
+// script tells bash from other shells by BASH_VERSION.
+TEST_F(Launcher, AScriptWithoutAnInterpreterLineIsRunByBinShWhateverShellSays) {
+    const std::string script =
+        dir_.write("bin/which-shell",
+                   std::string(kShowArgs) + "printf '[%s]' \"${BASH_VERSION-}\"\nexit 7\n", 0755);
+    const std::string ran = dir_.path() + "/the-recorder-ran";
+    const std::string recorder =
+        dir_.write("recorder", "#!/bin/sh\necho \"$0\" >>" + ran + "\nexit 99\n", 0755);
+    Start direct;
+    direct.program = "/bin/sh";
+    direct.argv = {"/bin/sh", script, "one", "two words"};
+    direct.env = env_;
+    direct.cwd = work_;
+    const Outcome control = harness::start(direct);
+    ASSERT_EQ(describe(control.status), "exit 7") << control.err;
+    ASSERT_EQ(control.out.rfind(script + "|one|two words|[", 0), 0U) << control.out;
+
+    std::vector<std::string> shells = {recorder, "/nonexistent/shell", ""};
+    const std::string bash = harness::find_on_path("bash");
+    if (!bash.empty()) {
+        shells.push_back(bash);
+    }
+    for (const std::string &shell : shells) {
+        SCOPED_TRACE("SHELL=" + shell);
+        Start s = through({"which-shell", "one", "two words"});
+        s.env.push_back("SHELL=" + shell);
+        const Outcome o = harness::start(s);
+        EXPECT_EQ(describe(o.status), "exit 7") << o.err;
+        EXPECT_EQ(o.out, control.out);
+        EXPECT_EQ(o.err, "");
+        EXPECT_NE(access(ran.c_str(), F_OK), 0) << "the program that SHELL names ran";
+    }
+}
+
 // The shell's argument vector is one entry longer than the command's. A long
 // vector still goes through whole.
 TEST_F(Launcher, AScriptWithALongVectorIsRunByTheShell) {

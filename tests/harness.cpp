@@ -77,7 +77,8 @@ bool bind(const std::map<std::string, std::string> &mounts) {
 
 // This runs in the child, between fork and exec, so it makes only
 // async-signal-safe calls.
-[[noreturn]] void become(const Start &s, char *const argv[], char *const envp[], int out, int err) {
+[[noreturn]] void become(const Start &s, char *const argv[], char *const envp[], int out, int err,
+                         int report) {
     (void)dup2(out, STDOUT_FILENO);
     if (s.stderr_fd >= 0) {
         (void)dup2(s.stderr_fd, STDERR_FILENO);
@@ -103,7 +104,7 @@ bool bind(const std::map<std::string, std::string> &mounts) {
     // Every descriptor but 0-2 and the one the case keeps is closed, so the
     // command sees only what the case meant it to.
     for (int fd = 3; fd < 64; ++fd) {
-        if (fd != s.keep_fd) {
+        if (fd != s.keep_fd && fd != report) {
             (void)close(fd);
         }
     }
@@ -151,6 +152,13 @@ bool bind(const std::map<std::string, std::string> &mounts) {
         _exit(kCannotChangeDirectory);
     }
     (void)execve(s.program.c_str(), argv, envp);
+    // The errno goes to the parent through a pipe that the exec would have
+    // closed.
+    const int failed = errno;
+    if (write(report, &failed, sizeof failed) < 0) {
+        // The parent then sees no errno, and the status still says it.
+    }
+    errno = failed;
     // Some systems start no program with an empty argument vector. (Cygwin
     // 3.5 and later refuse it with E2BIG.) There it is a state that cannot be
     // set up. Any other failure is the case's own.
@@ -387,14 +395,15 @@ Outcome start(const Start &s) {
     std::vector<char *> envp = exec_vector(s.env);
     int out[2];
     int err[2];
+    int report[2];
     // The pipes are close-on-exec, so that only the child's dup2 copies reach
     // the process under test. The flag is set after pipe rather than by pipe2,
     // which is GNU's. The harness starts nothing on another thread that could
     // inherit the pipes in between.
-    if (pipe(out) != 0 || pipe(err) != 0) {
+    if (pipe(out) != 0 || pipe(err) != 0 || pipe(report) != 0) {
         fail("pipe");
     }
-    for (int fd : {out[0], out[1], err[0], err[1]}) {
+    for (int fd : {out[0], out[1], err[0], err[1], report[0], report[1]}) {
         if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
             fail("fcntl");
         }
@@ -407,10 +416,11 @@ Outcome start(const Start &s) {
         fail("fork");
     }
     if (o.pid == 0) {
-        become(s, argv.data(), envp.data(), out[1], err[1]);
+        become(s, argv.data(), envp.data(), out[1], err[1], report[1]);
     }
     (void)close(out[1]);
     (void)close(err[1]);
+    (void)close(report[1]);
 
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *sinks[2] = {&o.out, &o.err};
@@ -468,11 +478,50 @@ Outcome start(const Start &s) {
     if (s.own_group) {
         (void)kill(-o.pid, SIGKILL);
     }
+    // The child has ended, so the pipe holds its errno or nothing.
+    int failed = 0;
+    if (read(report[0], &failed, sizeof failed) == static_cast<ssize_t>(sizeof failed)) {
+        o.exec_errno = failed;
+    }
+    (void)close(report[0]);
     return o;
 }
 
 bool cannot_set_up(const Outcome &o) {
     return WIFEXITED(o.status) && WEXITSTATUS(o.status) == kCannotSetUp;
+}
+
+std::string exec_failure(const Start &s, const Outcome &o) {
+    if (o.exec_errno == 0) {
+        return "";
+    }
+    // Each word is shown by its first bytes, with a byte that is not
+    // printable ASCII as \xHH.
+    auto shown = [](const std::string &w) {
+        std::string text = "\"";
+        for (std::size_t i = 0; i < w.size() && i < 60; ++i) {
+            const auto byte = static_cast<unsigned char>(w[i]);
+            if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"') {
+                text += static_cast<char>(byte);
+            } else {
+                char hex[8];
+                (void)std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
+                text += hex;
+            }
+        }
+        text += "\"";
+        return w.size() > 60 ? text + "... (" + std::to_string(w.size()) + " bytes)" : text;
+    };
+    std::string words;
+    for (std::size_t i = 0; i < s.argv.size() && i < 4; ++i) {
+        words += (i == 0 ? "" : ", ") + shown(s.argv[i]);
+    }
+    if (s.argv.size() > 4) {
+        words += " and " + std::to_string(s.argv.size() - 4) + " more";
+    }
+    return "the harness could not exec " + s.program + ": " + strerror(o.exec_errno) + " (errno " +
+           std::to_string(o.exec_errno) + "), with " + std::to_string(s.argv.size()) + " words (" +
+           words + ") and " + std::to_string(s.env.size()) + " environment entries";
 }
 
 std::string find_on_path(const std::string &name) {

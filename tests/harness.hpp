@@ -115,6 +115,10 @@ struct Outcome {
     // identity() (probe_format.hpp).
     std::string out_identity;
     std::string err_identity;
+    // When the harness's own exec of the program failed, its errno (the
+    // status is then kCannotExec, or kCannotSetUp for an empty vector that
+    // the system refuses). It is 0 when the program was exec'd.
+    int exec_errno = 0;
 };
 
 Outcome start(const Start &s);
@@ -128,6 +132,11 @@ double timeout_scale();
 // This tells whether the child ended because it could not put on the case's
 // state (kCannotSetUp). The case is then skipped.
 bool cannot_set_up(const Outcome &o);
+
+// This says what went wrong with a start that the harness itself could not
+// make: the program, the errno of its exec and the first words of its
+// vector. It gives "" when the program was exec'd.
+std::string exec_failure(const Start &s, const Outcome &o);
 
 // This finds the first executable NAME in the directories of the test's own
 // PATH (/usr/bin:/bin when it is unset). It gives "" when there is none.

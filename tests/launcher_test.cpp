@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,41 +35,10 @@ std::string octal(int mode) {
 }
 
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
-    // The last is an empty argument vector, with an argc of 0. It comes last,
-    // since not every system can start a program with one. The probe is
-    // started with one first, and it shows what this system does.
-    const std::vector<std::vector<std::string>> cases = {{"run"}, {"any-name-at-all"}, {}};
-    for (const auto &argv : cases) {
-        SCOPED_TRACE(argv.empty() ? "empty argv" : argv[0]);
-        if (argv.empty()) {
-            Start direct;
-            direct.program = harness::probe();
-            direct.env = env_;
-            const Outcome seen = harness::start(direct);
-            if (harness::cannot_set_up(seen)) {
-                // Cygwin 3.5 and later refuse such an exec with E2BIG.
-                GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
-                                "vector (E2BIG), so the launcher cannot be started with argc of 0";
-            }
-            ASSERT_EQ(describe(seen.status), "exit 0") << seen.err;
-            const std::vector<std::string> given = parse(seen.out).args;
-            if (!given.empty()) {
-                // Linux 5.18 and later give one empty word. Cygwin 3.3
-                // rebuilds the vector from the Windows command line, which
-                // under Wine holds the program's own path. Either way the
-                // launcher would see a word, not an argc of 0.
-                std::string words;
-                for (const std::string &word : given) {
-                    words += (words.empty() ? "\"" : ", \"") + word + "\"";
-                }
-                GTEST_SKIP() << "this system starts a program given an empty argument vector "
-                                "with "
-                             << (given.size() == 1 ? "the word " : "the words ") << words
-                             << ", so the launcher cannot be started with argc of 0";
-            }
-        }
+    for (const char *name : {"run", "any-name-at-all"}) {
+        SCOPED_TRACE(name);
         Start s = through({});
-        s.argv = argv;
+        s.argv = {name};
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "exit 1");
         EXPECT_EQ(o.out, "");
@@ -76,41 +46,40 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
     }
 }
 
-TEST_F(Launcher, ACommandThatCannotStartGivesOneLineAndStatus127) {
-    // This is what "~/probe" would name if a tilde were expanded. HOME is the
-    // case's directory.
-    dir_.link(harness::probe(), "probe");
-    struct Case {
-        const char *name;
-        std::vector<std::string> words;
-    };
-    const std::vector<Case> cases = {
-        {"nothing of that name on PATH", {"no-such-command"}},
-        {"arguments do not enter the message", {"no-such-command", "-x", "arg"}},
-        {"a path that does not exist", {"/nonexistent/dir/command"}},
-        {"no execute permission, found on PATH", {"noexec"}},
-        {"no execute permission, named by path", {bin_ + "/noexec"}},
-        {"a directory on PATH", {"adir"}},
-        {"a directory named by path", {bin_ + "/adir"}},
-        {"an empty word", {""}},
-        {"a word with a slash is not looked up on PATH", {"pathonly/probe"}},
-        {"nor is one that begins with ./", {"./probe"}},
-        {"a tilde is not expanded", {"~/probe"}},
-#ifndef __CYGWIN__
-        {"a suffix is not dropped", {"probe.exe"}},
-#endif
-        {"format directives are printed as they stand", {"%s%n%x%%"}},
-        {"bytes that are not UTF-8", {"\xff\xfe-\x80word"}},
-        {"blanks and quotes", {"a 'b' \"c\""}},
-        {"a leading dash", {"-no-such-option"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Outcome o = harness::start(through(c.words));
-        EXPECT_EQ(describe(o.status), "exit 127");
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, not_found(c.words[0]));
+// An empty argument vector has an argc of 0, and no name at all. Not every
+// system can start a program with one, so the probe is started with one
+// first, and it shows what this system does.
+TEST_F(Launcher, WithAnEmptyArgumentVectorExitsOneInSilence) {
+    Start direct;
+    direct.program = harness::probe();
+    direct.env = env_;
+    const Outcome seen = harness::start(direct);
+    if (harness::cannot_set_up(seen) && seen.exec_errno == E2BIG) {
+        // Cygwin 3.5 and later refuse such an exec with E2BIG.
+        GTEST_SKIP() << "this system refuses to exec a program with an empty argument "
+                        "vector (E2BIG), so the launcher cannot be started with argc of 0";
     }
+    ASSERT_EQ(describe(seen.status), "exit 0") << harness::exec_failure(direct, seen) << seen.err;
+    const std::vector<std::string> given = parse(seen.out).args;
+    if (!given.empty()) {
+        // Linux 5.18 and later give one empty word. Cygwin 3.3 rebuilds the
+        // vector from the Windows command line, which under Wine holds the
+        // program's own path. Either way the launcher would see a word, not
+        // an argc of 0.
+        std::string words;
+        for (const std::string &word : given) {
+            words += (words.empty() ? "\"" : ", \"") + word + "\"";
+        }
+        GTEST_SKIP() << "this system starts a program given an empty argument vector with "
+                     << (given.size() == 1 ? "the word " : "the words ") << words
+                     << ", so the launcher cannot be started with argc of 0";
+    }
+    Start s = through({});
+    s.argv = {};
+    Outcome o = harness::start(s);
+    EXPECT_EQ(describe(o.status), "exit 1") << harness::exec_failure(s, o);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
 }
 
 // A "#!" line that names a missing interpreter fails the exec as a missing
@@ -222,13 +191,14 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
     auto loop_row = [&] {
         SCOPED_TRACE("loop-probe, a link to itself");
         if (harness::launcher_libc() == "cygwin") {
-            // The row is not started there. The hang would last until the
-            // harness's limit on the start, and the crash leaves a stack dump
-            // behind.
+            // The row is not started there. The crash ends the launcher with
+            // no line, and it may leave a stack dump behind.
             skips.skip("loop-probe",
-                       "under Wine, a loop of links first along PATH made Cygwin 3.3.6's execvp "
-                       "crash inside Cygwin with SIGSEGV, writing nothing, and Cygwin 3.6.10's "
-                       "execvp never return; what Windows itself does has not been seen");
+                       "under Wine, a loop of links first along PATH crashes execvp inside "
+                       "Cygwin, on 3.3.6 and on 3.6.10 alike: SIGSEGV in strlen, called from "
+                       "its suffix search, status 139 and no line (on 3.3.6 a loop named by "
+                       "its path crashes execvp too); what Windows itself does has not been "
+                       "seen");
             return;
         }
         const std::string loop = dir_.mkdir("loop");
@@ -248,9 +218,10 @@ TEST_F(Launcher, TheSearchEndsAtAFileThatIsBusyOrALoopOfLinks) {
 // Once the exec has failed, the line is all that is left to do. The status is
 // 127 whether or not the line can be written. Nothing is left to inherit the
 // launcher's signal actions. So a standard error that nobody reads any more
-// must not turn the failed start into a death by SIGPIPE. A standard error
-// that is closed, or that is full and set not to block, takes no line. The
-// launcher neither waits for it nor writes elsewhere.
+// must not turn the failed start into a death by SIGPIPE, nor a file at the
+// caller's file size limit into a death by SIGXFSZ. A standard error that is
+// closed, or that is full and set not to block, takes no line. The launcher
+// neither waits for it nor writes elsewhere.
 TEST_F(Launcher, AFailedStartEnds127WhenTheLineCannotBeWritten) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -264,26 +235,60 @@ TEST_F(Launcher, AFailedStartEnds127WhenTheLineCannotBeWritten) {
     while (write(writer.fd, "x", 1) > 0) {
     }
 
+    // Two logs at the file size limit that the launcher is given: an empty
+    // one under a limit of 0, and one of 4096 bytes, open for appending,
+    // under a limit of 4096.
+    const std::string empty_log = dir_.write("empty.log", "", 0644);
+    const std::string full_log = dir_.write("full.log", block, 0644);
+    const Descriptor empty(open(empty_log.c_str(), O_WRONLY | O_CLOEXEC));
+    const Descriptor full(open(full_log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_GE(empty.fd, 0);
+    ASSERT_GE(full.fd, 0);
+    rlimit size_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &size_limit), 0);
+
     struct Case {
         const char *name;
         bool broken = false;
         bool closed = false;
         int fd = -1;
+        rlim_t size_limit = RLIM_INFINITY;  // the soft RLIMIT_FSIZE
+        std::string log;                    // a file that must not grow
     };
     const std::vector<Case> cases = {
-        {"a pipe whose reader has gone", true, false, -1},
-        {"closed", false, true, -1},
-        {"a full pipe that does not block", false, false, writer.fd},
+        {"a pipe whose reader has gone", true, false, -1, RLIM_INFINITY, ""},
+        {"closed", false, true, -1, RLIM_INFINITY, ""},
+        {"a full pipe that does not block", false, false, writer.fd, RLIM_INFINITY, ""},
+        {"a file under a size limit of 0", false, false, empty.fd, 0, empty_log},
+        {"a file already at its size limit", false, false, full.fd, block.size(), full_log},
     };
+    RowSkips skips;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Start s = through({"no-such-command", "arg"});
         s.broken_stderr = c.broken;
         s.closed_stderr = c.closed;
         s.stderr_fd = c.fd;
+        if (c.size_limit != RLIM_INFINITY) {
+            s.limits[RLIMIT_FSIZE] = {c.size_limit, size_limit.rlim_max};
+        }
         Outcome o = harness::start(s);
+        if (harness::cannot_set_up(o) && !c.log.empty()) {
+            // Cygwin refuses to set RLIMIT_FSIZE (EINVAL).
+            skips.skip(c.name, "this system does not let RLIMIT_FSIZE be set");
+            continue;
+        }
         EXPECT_EQ(describe(o.status), "exit 127");
         EXPECT_EQ(o.out, "");
+        if (!c.log.empty()) {
+            struct stat log {};
+            ASSERT_EQ(stat(c.log.c_str(), &log), 0);
+            EXPECT_EQ(static_cast<rlim_t>(log.st_size), c.size_limit)
+                << "the log grew past its limit";
+        }
+    }
+    if (skips.all(cases.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
@@ -327,9 +332,10 @@ TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
     }
 }
 
-// With PATH unset, execvp searches a list of the C library's own. The list
-// of glibc is /bin:/usr/bin, and the list of musl is
-// /usr/local/bin:/bin:/usr/bin. Cygwin 3.3.6 searches nothing then.
+// With PATH unset, execvp searches a list of the C library's own, and no
+// more. The list of glibc is /bin:/usr/bin, and the list of musl is
+// /usr/local/bin:/bin:/usr/bin. Neither holds the working directory or an
+// sbin directory. Cygwin 3.3.6 searches nothing then.
 TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     const std::string libc = harness::launcher_libc();
     std::vector<std::string> no_path;
@@ -363,24 +369,48 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
         EXPECT_EQ(o.err, not_found("run-test-here-only"));
     }
 
-    // A command in /usr/local/bin alone is found by musl alone. That
-    // directory is one of the case's own, bound there in a mount namespace.
-    const std::string local = dir_.mkdir("local-bin");
-    dir_.link(harness::probe(), "local-bin/run-test-local-only");
-    s = through({"run-test-local-only"});
-    s.env = no_path;
-    s.mounts = {{"/usr/local/bin", local}};
-    o = harness::start(s);
-    if (harness::cannot_set_up(o)) {
-        GTEST_SKIP() << "cannot bind a directory over /usr/local/bin here "
-                        "(needs Linux mount namespaces, as root)";
+    // A command in /usr/local/bin alone is found by musl alone, and one in
+    // an sbin directory alone by neither: the list holds no sbin directory.
+    // Each directory is one of the case's own, bound there in a mount
+    // namespace.
+    struct Row {
+        const char *dir;
+        bool musl_finds;
+    };
+    const std::vector<Row> rows = {
+        {"/usr/local/bin", true},
+        {"/usr/local/sbin", false},
+        {"/usr/sbin", false},
+        {"/sbin", false},
+    };
+    RowSkips skips;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.dir);
+        std::string name = std::string("run-test-only") + row.dir;
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string bound = dir_.mkdir("bound" + name);
+        dir_.link(harness::probe(), bound.substr(dir_.path().size() + 1) + "/" + name);
+        s = through({name});
+        s.env = no_path;
+        s.mounts = {{row.dir, bound}};
+        o = harness::start(s);
+        if (harness::cannot_set_up(o)) {
+            skips.skip(row.dir, std::string("cannot bind a directory over ") + row.dir +
+                                    " here (needs Linux mount namespaces, as root, and the "
+                                    "directory)");
+            continue;
+        }
+        if (libc == "musl" && row.musl_finds) {
+            EXPECT_EQ(describe(o.status), "exit 0") << o.err;
+            EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{name}));
+        } else {
+            EXPECT_EQ(describe(o.status), "exit 127");
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, not_found(name));
+        }
     }
-    if (libc == "musl") {
-        EXPECT_EQ(describe(o.status), "exit 0") << o.err;
-        EXPECT_EQ(parse(o.out).args, (std::vector<std::string>{"run-test-local-only"}));
-    } else {
-        EXPECT_EQ(describe(o.status), "exit 127");
-        EXPECT_EQ(o.err, not_found("run-test-local-only"));
+    if (skips.all(rows.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
@@ -539,38 +569,6 @@ TEST_F(Launcher, ControlWithoutTheLauncherTheIgnoredSignalsStayIgnored) {
     }
 }
 
-// This holds in both directions. A signal that the caller left at its default
-// is at its default in the command. A signal that the caller ignored is still
-// ignored. SIGINT and SIGQUIT are the exception: they are at their default
-// whatever they were.
-TEST_F(Launcher, ResetsSigintAndSigquitAndNoOtherSignal) {
-    struct Case {
-        const char *name;
-        std::vector<int> ignore;
-    };
-    const std::vector<Case> cases = {
-        {"a caller that ignores nothing", {}},
-        {"a caller that ignores every signal", every_signal()},
-        {"a caller that ignores SIGINT alone", {SIGINT}},
-        {"a caller that ignores some", {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGPIPE}},
-        {"a caller that ignores others only", {SIGPIPE, SIGCHLD, SIGTSTP}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Start s = through({"probe"});
-        s.ignore = c.ignore;
-        Outcome o = harness::start(s);
-        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-        std::map<int, std::string> expected;
-        for (int sig : c.ignore) {
-            if (sig != SIGINT && sig != SIGQUIT) {
-                expected[sig] = "ignore";
-            }
-        }
-        EXPECT_EQ(parse(o.out).actions, expected);
-    }
-}
-
 TEST_F(Launcher, AnIgnoringCallersCommandDiesOfTheSignal) {
     for (int sig : {SIGINT, SIGQUIT}) {
         SCOPED_TRACE(sig);
@@ -580,23 +578,6 @@ TEST_F(Launcher, AnIgnoringCallersCommandDiesOfTheSignal) {
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "signal " + std::to_string(sig));
         EXPECT_FALSE(parse(o.out).survived);
-    }
-}
-
-TEST_F(Launcher, TheBlockedSetPassesAsReceived) {
-    const std::vector<std::vector<int>> cases = {
-        {},
-        {SIGUSR1},
-        {SIGINT, SIGQUIT, SIGTERM, SIGUSR2},
-        every_signal(),
-    };
-    for (const auto &block : cases) {
-        SCOPED_TRACE(::testing::PrintToString(block));
-        Start s = through({"probe"});
-        s.block = block;
-        Outcome o = harness::start(s);
-        ASSERT_EQ(describe(o.status), "exit 0") << o.err;
-        EXPECT_EQ(parse(o.out).blocked, std::set<int>(block.begin(), block.end()));
     }
 }
 
