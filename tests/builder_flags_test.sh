@@ -24,12 +24,12 @@ for variant in musl ""; do
     LDFLAGS="-Wl,-z,relro -Wl,-z,now" CXXFLAGS="-fexceptions" cmake -S . -B "$dir" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRUN_VARIANT="$variant" >/dev/null
     cmake --build "$dir" --target run >/dev/null
-    ninja -C "$dir" -t commands run | grep -q -- '-fno-exceptions.* -fexceptions ' ||
+    ninja -C "$dir" -t commands run | grep -- '-fno-exceptions.* -fexceptions ' >/dev/null ||
         fail "-fexceptions does not come after -fno-exceptions ($dir)"
-    ninja -C "$dir" -t commands run | tail -n 1 | grep -q -- '-Wl,-z,relro -Wl,-z,now ' ||
+    ninja -C "$dir" -t commands run | tail -n 1 | grep -- '-Wl,-z,relro -Wl,-z,now ' >/dev/null ||
         fail "LDFLAGS do not come last on the link ($dir)"
-    readelf -lW "$dir/run" | grep -q GNU_RELRO || fail "$dir/run has no RELRO"
-    [ -n "$variant" ] || readelf -dW "$dir/run" | grep -q BIND_NOW || fail "$dir/run has no BIND_NOW"
+    readelf -lW "$dir/run" | grep GNU_RELRO >/dev/null || fail "$dir/run has no RELRO"
+    [ -n "$variant" ] || readelf -dW "$dir/run" | grep BIND_NOW >/dev/null || fail "$dir/run has no BIND_NOW"
     rm -rf "$dir"
 done
 ! readelf -lW build/musl/run | grep GNU_RELRO ||
@@ -46,9 +46,9 @@ CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S . -B "$dir" -
     -DCMAKE_BUILD_TYPE=None -DRUN_WERROR=ON >/dev/null
 cmake --build "$dir" >"$dir/build.log" 2>&1 ||
     { tail -n 30 "$dir/build.log"; fail "the build under Debian's flags"; }
-ninja -C "$dir" -t commands run | grep -q -- '-Werror .*-D_FORTIFY_SOURCE=2' ||
+ninja -C "$dir" -t commands run | grep -- '-Werror .*-D_FORTIFY_SOURCE=2' >/dev/null ||
     fail "the launcher is not compiled with -Werror and the fortify flags"
-readelf -dW "$dir/run" | grep -q BIND_NOW || fail "$dir/run has no BIND_NOW"
+readelf -dW "$dir/run" | grep BIND_NOW >/dev/null || fail "$dir/run has no BIND_NOW"
 (cd "$dir" && ctest -j "$(nproc)" --output-on-failure >ctest.log 2>&1) ||
     { cat "$dir/ctest.log"; fail "the suite against the launcher built with Debian's flags"; }
 grep '% tests passed' "$dir/ctest.log"

@@ -45,7 +45,7 @@ fail() {
 # Tells whether file $2 says $1, a grep pattern, wherever CMake broke its
 # lines.
 said() {
-    tr -s ' \n' '  ' <"$2" | grep -q -- "$1" || { cat "$2"; fail "no '$1' in the output above"; }
+    tr -s ' \n' '  ' <"$2" | grep -- "$1" >/dev/null || { cat "$2"; fail "no '$1' in the output above"; }
 }
 # Fails, and prints what it found, when find finds anything, or fails.
 finds_none() {
@@ -77,7 +77,7 @@ if [ "$name" != run ]; then
     grep -qx "\.Nm $name" "$scratch/$name.1"
     grep -qx "\.Dt ${name^^} 1" "$scratch/$name.1"
     sh "$here/lint_man.sh" "$scratch/$name.1"
-    MANWIDTH=80 man -l "$scratch/$name.1" | grep -q "$name long-job --verbose &"
+    MANWIDTH=80 man -l "$scratch/$name.1" | grep "$name long-job --verbose &" >/dev/null
 fi
 if [ -f "$build/CTestTestfile.cmake" ]; then
     (cd "$build" && ctest --output-on-failure -R completion)

@@ -19,7 +19,7 @@ bash tests/install_test.sh build/no-gtest
 ! cmake -S . -B build/no-gtest-tests -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >build/no-gtest.log 2>&1 ||
     fail "configure went on without GoogleTest"
 for way in libgtest-dev -DRUN_GTEST_SOURCE_DIR= -DBUILD_TESTING=OFF; do
-    tr -s ' \n' '  ' <build/no-gtest.log | grep -q -- "$way" || fail "the message does not name $way"
+    tr -s ' \n' '  ' <build/no-gtest.log | grep -- "$way" >/dev/null || fail "the message does not name $way"
 done
 rm -rf build/no-gtest-tests build/no-gtest.log
 echo "no_gtest_test.sh: passed"

@@ -35,7 +35,7 @@ for file in bash-completion/completions/run zsh/vendor-completions/_run \
     test -f "$usr/$file" || fail "the package holds no /usr/share/$file"
 done
 file "$unpacked/usr/bin/run"
-file "$unpacked/usr/bin/run" | grep -q 'statically linked.*, stripped' ||
+file "$unpacked/usr/bin/run" | grep 'statically linked.*, stripped' >/dev/null ||
     fail "the program is not static and stripped"
 RUN_LAUNCHER="$unpacked/usr/bin/run" ctest --preset package >build/package/unpacked-ctest.log 2>&1 ||
     { cat build/package/unpacked-ctest.log; fail "the suite against the packaged program"; }

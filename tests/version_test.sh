@@ -24,7 +24,7 @@ packages=$dir/build/package/packages
 deb=$packages/run_${version}_$(dpkg --print-architecture).deb
 test "$(dpkg-deb --field "$deb" Version)" = "$version" || fail "$deb is not of $version"
 tarball=run-$version-Linux-$(uname -m)
-tar -tzf "$packages/$tarball.tar.gz" | grep -qx "$tarball/usr/bin/run" ||
+tar -tzf "$packages/$tarball.tar.gz" | grep -x "$tarball/usr/bin/run" >/dev/null ||
     fail "$tarball.tar.gz holds no $tarball/usr/bin/run"
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb"
 echo "version_test.sh $dir: passed"
