@@ -4,7 +4,7 @@
 // GNU env.
 //
 //   start_bench [benchmark flags] [--starts=N] [--rounds=N] [--stepcount=PATH]
-//               [--more-variables=N:NAME] NAME=LAUNCHER...
+//               [--more-variables=N:NAME] [--sweep=N] NAME=LAUNCHER...
 //
 // Each start runs /bin/true. It runs it directly, through each LAUNCHER
 // given (floor= among them, where it was built), and through
@@ -25,6 +25,15 @@
 // direct start it is the whole start of /bin/true. Wall time and page
 // faults are printed beside their ratio to the direct start and to the
 // floor.
+// Last, the page faults are measured over a sweep of environments. Where the
+// environment leaves the stack decides whether a page boundary falls inside
+// what a start touches, so one environment can cost a fault more or less
+// than the next. The sweep gives every subject one more variable, before
+// the others: RUN_BENCH_PAD=, with a value of 0 bytes, then 128, and so on
+// to 3,968, which is 32 sizes that step through a page. At each size, each
+// subject makes N starts (--sweep=N, 200 by default; 0 leaves the sweep
+// out), interleaved. The mean faults of each size less the floor's at that
+// size are then given as their mean over the sizes, the least and the most.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +75,7 @@ struct Options {
     std::string stepcount = "stepcount";
     std::string more_of;  // --more-variables: the subject, and how many
     int more = 0;
+    int sweep = 200;  // starts at each size of the sweep
     std::vector<Subject> subjects;
 };
 
@@ -73,7 +84,12 @@ struct Figures {
     std::vector<double> faults;
     std::vector<double> before_exec;
     std::vector<double> total;
+    std::vector<double> sweep;  // the mean faults at each size of the sweep
 };
+
+// The sweep's sizes of RUN_BENCH_PAD's value: 0 to 3,968 bytes, 32 of them.
+constexpr int kSweepSizes = 32;
+constexpr int kSweepStep = 128;
 
 double median(std::vector<double> v) {
     if (v.empty()) {
@@ -199,6 +215,8 @@ std::optional<Options> parse(const std::vector<char *> &args) {
             o.starts = number(a, 9, 1);
         } else if (a.rfind("--rounds=", 0) == 0) {
             o.rounds = number(a, 9, 0);
+        } else if (a.rfind("--sweep=", 0) == 0) {
+            o.sweep = number(a, 8, 0);
         } else if (a.rfind("--stepcount=", 0) == 0) {
             o.stepcount = a.substr(12);
         } else if (std::size_t colon = a.find(':');
@@ -245,6 +263,75 @@ std::string ratio(double value, std::optional<double> base) {
         (void)std::snprintf(text, sizeof text, "%7.2f", value / *base);
     }
     return text;
+}
+
+// This runs the sweep (see the top of this file). It gives false where a
+// start did not exit 0.
+bool sweep(const Options &o, std::map<std::string, Figures> &figures) {
+    for (int size = 0; size < kSweepSizes * kSweepStep; size += kSweepStep) {
+        std::vector<std::vector<char *>> argvs;
+        std::vector<std::vector<std::string>> envs;
+        for (const Subject &s : o.subjects) {
+            Subject padded = s;
+            padded.more_env.insert(
+                padded.more_env.begin(),
+                "RUN_BENCH_PAD=" + std::string(static_cast<std::size_t>(size), 'x'));
+            argvs.push_back(exec_vector(s.argv));
+            envs.push_back(environment_of(padded));
+        }
+        std::vector<std::vector<char *>> envps(envs.size());
+        std::transform(envs.begin(), envs.end(), envps.begin(),
+                       [](const std::vector<std::string> &env) { return exec_vector(env); });
+        std::vector<double> sums(o.subjects.size());
+        for (int i = 0; i < o.sweep; ++i) {
+            for (std::size_t j = 0; j < o.subjects.size(); ++j) {
+                const std::optional<long> faults = start(argvs[j], envps[j]);
+                if (!faults) {
+                    (void)std::fprintf(stderr,
+                                       "start_bench: a start of %s in the sweep did not exit 0\n",
+                                       o.subjects[j].name.c_str());
+                    return false;
+                }
+                sums[j] += static_cast<double>(*faults);
+            }
+        }
+        for (std::size_t j = 0; j < o.subjects.size(); ++j) {
+            figures[o.subjects[j].name].sweep.push_back(sums[j] / o.sweep);
+        }
+    }
+    return true;
+}
+
+void print_sweep(const Options &o, const std::map<std::string, Figures> &figures) {
+    std::printf(
+        "\nPage faults over a sweep of %d environments: one more variable first, its value 0 "
+        "to %d bytes in steps of %d, %d starts at each size. mean: of the sizes' means; "
+        "+floor: each size's mean less the floor's there, their mean, least and most.\n\n",
+        kSweepSizes, (kSweepSizes - 1) * kSweepStep, kSweepStep, o.sweep);
+    std::printf("%-8s %7s %7s %7s %7s\n", "subject", "mean", "+floor", "least", "most");
+    const bool floor = figures.count("floor") != 0;
+    for (const Subject &s : o.subjects) {
+        const std::vector<double> &mine = figures.at(s.name).sweep;
+        double mean = 0;
+        for (double m : mine) {
+            mean += m;
+        }
+        std::printf("%-8s %7.2f", s.name.c_str(), mean / static_cast<double>(mine.size()));
+        if (!floor) {
+            std::printf(" %7s %7s %7s\n", "-", "-", "-");
+            continue;
+        }
+        std::vector<double> over(mine.size());
+        const std::vector<double> &floors = figures.at("floor").sweep;
+        std::transform(mine.begin(), mine.end(), floors.begin(), over.begin(), std::minus<>());
+        double sum = 0;
+        for (double d : over) {
+            sum += d;
+        }
+        std::printf(" %+7.2f %+7.2f %+7.2f\n", sum / static_cast<double>(over.size()),
+                    *std::min_element(over.begin(), over.end()),
+                    *std::max_element(over.begin(), over.end()));
+    }
 }
 
 void print_table(const Options &o, const std::map<std::string, double> &wall,
@@ -345,5 +432,8 @@ int main(int argc, char **argv) {
         }
     }
     print_table(*o, reporter.medians, figures);
+    if (o->sweep > 0 && sweep(*o, figures)) {
+        print_sweep(*o, figures);
+    }
     return 0;
 }

@@ -389,8 +389,10 @@ double timeout_scale() {
     return scale;
 }
 
-Outcome start(const Start &s) {
-    const auto limit_ms = static_cast<long long>(s.timeout_ms * timeout_scale());
+namespace {
+
+// This starts the process and waits for it, for limit_ms at the most.
+Outcome start_within(const Start &s, long long limit_ms) {
     std::vector<char *> argv = exec_vector(s.argv);
     std::vector<char *> envp = exec_vector(s.env);
     int out[2];
@@ -485,6 +487,57 @@ Outcome start(const Start &s) {
     }
     (void)close(report[0]);
     return o;
+}
+
+// A slowness set by set_machine_slowness, or 0 for the one measured.
+double assumed_slowness = 0;
+
+}  // namespace
+
+double slowness_of(const Start &s) {
+    // The starts are timed to the microsecond, since one may take less than
+    // a millisecond.
+    auto now_us = [] {
+        timespec ts{};
+        (void)clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+    };
+    std::vector<double> took;
+    for (int i = 0; i < kTimedStarts; ++i) {
+        const double begun = now_us();
+        const Outcome o = start_within(s, kTimedStartLimitMs);
+        if (o.timed_out) {
+            throw std::runtime_error("a timed start of " + s.program + " did not end in " +
+                                     std::to_string(kTimedStartLimitMs) + " ms");
+        }
+        took.push_back(now_us() - begun);
+    }
+    std::nth_element(took.begin(), took.begin() + kTimedStarts / 2, took.end());
+    const double slowness = took[kTimedStarts / 2] / 1e3 / kReferenceStartMs;
+    return std::min(std::max(slowness, 1.0), kMostSlowness);
+}
+
+double machine_slowness() {
+    static const double measured = [] {
+        Start s;
+        s.program = probe();
+        s.argv = {"probe"};
+        return slowness_of(s);
+    }();
+    return assumed_slowness > 0 ? assumed_slowness : measured;
+}
+
+void set_machine_slowness(double slowness) {
+    assumed_slowness = slowness;
+}
+
+long long limit_ms(const Start &s) {
+    const double scale = timeout_scale();
+    return static_cast<long long>(s.timeout_ms * machine_slowness() * scale);
+}
+
+Outcome start(const Start &s) {
+    return start_within(s, limit_ms(s));
 }
 
 bool cannot_set_up(const Outcome &o) {

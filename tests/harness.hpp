@@ -94,10 +94,10 @@ struct Start {
     // mount namespace of the process's own, which needs root (see
     // kCannotSetUp). The value "/dev/null" hides a file.
     std::map<std::string, std::string> mounts;
-    // After this limit the process is killed. The limit is this many
-    // milliseconds times RUN_TEST_TIMEOUT_SCALE from the environment, for
-    // slow machines. The scale is a number above 0, and 1 when it is unset
-    // (see timeout_scale).
+    // After a limit the process is killed. The limit is this many
+    // milliseconds on a fast machine, and it is longer on a slow one by
+    // machine_slowness(). A user may lengthen it more with
+    // RUN_TEST_TIMEOUT_SCALE (see limit_ms).
     int timeout_ms = 10000;
     // The process runs in a process group of its own, which is killed once
     // the process has ended. So nothing that it started in the background
@@ -128,6 +128,35 @@ Outcome start(const Start &s);
 // above 0 and up to 1000 throws an error that names it, so that a case with
 // such a value fails.
 double timeout_scale();
+
+// A start of the probe takes up to this long on a fast machine. (On a loaded
+// x86-64 machine with 15 cores, it took 1 to 4 ms.) The harness times
+// kTimedStarts starts, and a start that takes longer than kTimedStartLimitMs
+// is an error.
+constexpr double kReferenceStartMs = 4;
+constexpr int kTimedStarts = 5;
+constexpr long long kTimedStartLimitMs = 600000;
+// The limits grow by this much at the most, so that a hang still ends.
+constexpr double kMostSlowness = 100;
+
+// This times kTimedStarts starts of a process, and gives how much slower the
+// middle one is than kReferenceStartMs. It gives 1 at the least, and
+// kMostSlowness at the most.
+double slowness_of(const Start &s);
+
+// This is the slowness of this machine, from timed starts of the probe,
+// measured once, at the first start. A slow machine, such as an emulated
+// CPU, gets a longer limit on each start. A loaded one does too.
+double machine_slowness();
+
+// This makes machine_slowness() give this value instead of the one measured,
+// and 0 restores the one measured. It lets the harness's own test try a
+// fast and a slow machine.
+void set_machine_slowness(double slowness);
+
+// This is the limit on a start, in milliseconds: the start's timeout_ms,
+// times machine_slowness(), times timeout_scale().
+long long limit_ms(const Start &s);
 
 // This tells whether the child ended because it could not put on the case's
 // state (kCannotSetUp). The case is then skipped.

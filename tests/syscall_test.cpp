@@ -259,10 +259,13 @@ bool a_try_of_the_search(const Call &c, State &s) {
 }
 
 // This is a call that the judge refuses: its line ("" for a call that is
-// missing), and the reason.
+// missing), and the reason. A refusal by count is of a call that the
+// controls traced so far make fewer times, or never. More traces of the
+// control may show it as often.
 struct Refusal {
     std::string line;
     std::string why;
+    bool by_count = false;
 };
 
 // This says what the launcher may do of its own, beyond the control, by the
@@ -282,21 +285,34 @@ std::string own_job(const std::string &name) {
 }
 
 // This gives the launcher's calls that the judge refuses. It is given the
-// launcher's trace and the control's, each from its own execve on, and the
-// launcher's C library. Each execve must be a try of the search for the
-// words. Each call of the launcher's own job is allowed once (see own_job).
-// Any other call is allowed as long as the control makes as many calls of
-// that name. A call that the control never makes, or makes fewer times, is
-// refused.
-std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vector<Call> &control,
+// launcher's trace and one or more of the control's, each from its own
+// execve on, and the launcher's C library. Each execve must be a try of the
+// search for the words. Each call of the launcher's own job is allowed once
+// (see own_job). Any other call is allowed as long as one trace of the
+// control makes as many calls of that name. A call that no trace of the
+// control makes as often, or at all, is refused. The count of some calls of
+// the C library's start-up varies from start to start: the dynamic loader
+// trims its mapping of the C library by one munmap or two, by where address
+// randomisation puts it. So the judge allows the most that any trace of the
+// control showed.
+std::vector<Refusal> refusals(const std::vector<Call> &launcher,
+                              const std::vector<std::vector<Call>> &controls,
                               const std::string &libc) {
-    if (launcher.empty() || control.empty()) {
+    if (launcher.empty() || controls.empty() ||
+        std::any_of(controls.begin(), controls.end(),
+                    [](const std::vector<Call> &control) { return control.empty(); })) {
         return {{"", "no trace to judge"}};
     }
-    std::map<std::string, int> made;  // the control's calls by name, not its tries
-    for (std::size_t i = 1; i < control.size(); ++i) {
-        if (control[i].name != "execve") {
-            ++made[control[i].name];
+    std::map<std::string, int> made;  // the most calls of each name, not its tries
+    for (const std::vector<Call> &control : controls) {
+        std::map<std::string, int> in_this;
+        for (std::size_t i = 1; i < control.size(); ++i) {
+            if (control[i].name != "execve") {
+                ++in_this[control[i].name];
+            }
+        }
+        for (const auto &[name, count] : in_this) {
+            made[name] = std::max(made[name], count);
         }
     }
     std::map<std::string, int> left = made;
@@ -357,17 +373,49 @@ std::vector<Refusal> refusals(const std::vector<Call> &launcher, const std::vect
             continue;
         }
         const std::string own = own_job(c.name);
+        const std::string starts = " in " + std::to_string(controls.size()) +
+                                   (controls.size() == 1 ? " start" : " starts");
         refused.push_back(
-            {c.line, (made[c.name] == 0 ? std::string("the control makes no call of that name")
-                                        : "the control makes it " + std::to_string(made[c.name]) +
-                                              " times, and the launcher more") +
-                         (own.empty() ? "" : "; the launcher's own job adds only " + own)});
+            {c.line,
+             (made[c.name] == 0
+                  ? "the control makes no call of that name" + starts
+                  : "the control makes it " +
+                        (made[c.name] == 1 ? std::string("once")
+                                           : std::to_string(made[c.name]) + " times") +
+                        " at the most" + starts + ", and the launcher more") +
+                 (own.empty() ? "" : "; the launcher's own job adds only " + own),
+             true});
     }
     // A missing line is refused only once the launcher has exited, since a
     // row of the judge's own table may end before the exit.
     if (ends_failed && writes == 0 && launcher.back().name == "exit_group") {
         refused.push_back({"", "the start failed, and no line was written on standard error"});
     }
+    return refused;
+}
+
+// The judge traces the control again while it refuses a call by count, up
+// to this many traces in all. A call whose count varies shows its most in
+// one of them, all but surely. A launcher that makes a call more of its own
+// makes more than the control ever does, and it is refused all the same.
+constexpr std::size_t kMostControlTraces = 12;
+
+// This judges the launcher's trace against traces of the control, which
+// next_control gives one at a time (see kMostControlTraces). It gives the
+// refusals, and the traces of the control that it took.
+template <typename Next>
+std::vector<Refusal> judged(const std::vector<Call> &launcher, Next next_control,
+                            const std::string &libc, std::vector<std::vector<Call>> &controls) {
+    std::vector<Refusal> refused;
+    do {
+        controls.push_back(next_control());
+        if (controls.back().empty()) {
+            return {{"", "no trace of the control to judge by"}};
+        }
+        refused = refusals(launcher, controls, libc);
+    } while (
+        controls.size() < kMostControlTraces &&
+        std::any_of(refused.begin(), refused.end(), [](const Refusal &r) { return r.by_count; }));
     return refused;
 }
 
@@ -423,16 +471,26 @@ protected:
     // The launcher and the control are each started with these words. The
     // launcher's calls must pass the judge. Each trace must end at the
     // command (a path), or with no command started ("").
+    // The control is traced once, and again while the judge refuses a call
+    // by count (see judged).
     void judge(const std::vector<std::string> &words, const std::string &command) {
         std::string why_not;
         const std::vector<Call> calls = trace(harness::launcher(), words, why_not);
-        const std::vector<Call> control = trace(RUN_TEST_EXEC_CONTROL, words, why_not);
+        if (!why_not.empty()) {
+            GTEST_SKIP() << why_not;
+        }
+        std::vector<std::vector<Call>> controls;
+        const std::vector<Refusal> refused = judged(
+            calls, [&] { return trace(RUN_TEST_EXEC_CONTROL, words, why_not); },
+            harness::launcher_libc(), controls);
         if (!why_not.empty()) {
             GTEST_SKIP() << why_not;
         }
         const std::string expected = command.empty() ? "" : in_quotes(command);
-        ASSERT_EQ(started(control), expected) << "the control did not end as the case expects";
-        for (const Refusal &r : refusals(calls, control, harness::launcher_libc())) {
+        for (const std::vector<Call> &control : controls) {
+            ASSERT_EQ(started(control), expected) << "the control did not end as the case expects";
+        }
+        for (const Refusal &r : refused) {
             ADD_FAILURE() << "a call that the launcher may not make: "
                           << (r.line.empty() ? "(no call)" : r.line) << "\n(" << r.why << ")";
         }
@@ -696,7 +754,7 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
     };
     const std::vector<Call> control_calls = parsed(control);
     auto lines_refused = [&](const std::vector<std::string> &trace, const std::string &libc) {
-        const std::vector<Refusal> refused = refusals(parsed(trace), control_calls, libc);
+        const std::vector<Refusal> refused = refusals(parsed(trace), {control_calls}, libc);
         std::vector<std::string> lines(refused.size());
         std::transform(refused.begin(), refused.end(), lines.begin(),
                        [](const Refusal &r) { return r.line; });
@@ -714,6 +772,82 @@ TEST(SyscallJudge, RefusesEveryCallThatIsNotTheControlsOrTheLaunchersOwnJob) {
         }
         EXPECT_EQ(lines_refused(then(trace, row.after), row.libc),
                   std::vector<std::string>{row.line});
+    }
+}
+
+// These cases test the judge with a control whose calls vary from start to
+// start. Each row's control makes munmap as many times as the next entry of
+// its list says (the list goes round), and getpid as many times as the next
+// entry of another. The launcher's trace is the same start-up with its own
+// counts, and then a line of its own, if any. The judge must allow the most
+// that a trace of the control shows, and it must refuse a call more.
+TEST(SyscallJudge, AllowsTheMostThatATraceOfTheControlShowsAndNoMore) {
+    const std::string env = R"(["PATH=/a:/b"])";
+    const std::string probe = R"(execve("/a/probe", ["probe"], )" + env + ") = 0";
+    auto start = [&env, &probe](const std::string &program, int munmaps, int getpids,
+                                const std::string &own) {
+        std::vector<std::string> lines = {
+            "execve(\"" + program + "\", [\"" + program + "\", \"probe\"], " + env + ") = 0",
+            R"(openat(-100, "/etc/ld.so.cache", 0x80000) = 3)"};
+        lines.insert(lines.end(), static_cast<std::size_t>(munmaps),
+                     "munmap(0xfff1050000, 17059) = 0");
+        lines.insert(lines.end(), static_cast<std::size_t>(getpids), "getpid() = 42");
+        if (!own.empty()) {
+            lines.push_back(own);
+        }
+        lines.push_back(probe);
+        std::vector<Call> calls(lines.size());
+        std::transform(lines.begin(), lines.end(), calls.begin(), parse_call);
+        return calls;
+    };
+    const std::string reset_int =
+        "rt_sigaction(2, {sa_handler=0, sa_mask=[2], "
+        "sa_flags=0x14000000, sa_restorer=0x7f00}, NULL, 8) = 0";
+    struct Row {
+        const char *what;
+        std::vector<int> control_munmaps;  // each trace's, going round
+        std::vector<int> control_getpids;
+        int munmaps;
+        int getpids;
+        std::vector<std::string> own;  // the launcher's calls of its own
+        bool refused;
+        std::size_t traces;  // of the control, that the judge takes
+    };
+    const std::vector<Row> rows = {
+        {"the control's first trace shows as many", {3, 2}, {0}, 3, 0, {reset_int}, false, 1},
+        {"the control's second trace shows as many", {2, 3}, {0}, 3, 0, {reset_int}, false, 2},
+        {"the control shows as many once in four", {2, 2, 2, 3}, {0}, 3, 0, {}, false, 4},
+        {"the launcher makes fewer", {3}, {0}, 2, 0, {}, false, 1},
+        {"a call that the control makes in some starts", {2}, {0, 1}, 2, 1, {}, false, 2},
+        {"an munmap more than the control's most", {2, 3}, {0}, 4, 0, {}, true, 12},
+        {"an munmap more, against a control that never varies", {2}, {0}, 3, 0, {}, true, 12},
+        {"a getpid of its own", {2, 3}, {0}, 3, 1, {}, true, 12},
+        {"a getpid more than the control's most", {2}, {0, 1}, 2, 2, {}, true, 12},
+        {"SIGINT set twice", {2, 3}, {0}, 3, 0, {reset_int, reset_int}, true, 12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Call> launcher = start("/r/run", row.munmaps, row.getpids, "");
+        launcher.pop_back();
+        for (const std::string &line : row.own) {
+            launcher.push_back(parse_call(line));
+        }
+        launcher.push_back(parse_call(probe));
+        std::size_t given = 0;
+        auto next_control = [&] {
+            const std::size_t i = given++;
+            return start("/r/exec_control", row.control_munmaps[i % row.control_munmaps.size()],
+                         row.control_getpids[i % row.control_getpids.size()], "");
+        };
+        std::vector<std::vector<Call>> controls;
+        const std::vector<Refusal> refused = judged(launcher, next_control, "glibc", controls);
+        EXPECT_EQ(controls.size(), row.traces) << "the traces of the control that were taken";
+        // The call refused is the launcher's last before the command.
+        std::vector<std::string> lines(refused.size());
+        std::transform(refused.begin(), refused.end(), lines.begin(),
+                       [](const Refusal &r) { return r.line; });
+        EXPECT_EQ(lines, row.refused ? std::vector<std::string>{launcher[launcher.size() - 2].line}
+                                     : std::vector<std::string>{});
     }
 }
 
