@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,12 +20,16 @@
 #ifdef __linux__
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -522,6 +527,20 @@ std::vector<long> end_own_children() {
 }
 #endif
 
+#ifdef __linux__
+// This writes TEXT to the file at PATH, such as one of /proc/self, and says
+// whether all of it was written. It makes only async-signal-safe calls.
+bool write_file(const char *path, const char *text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const std::size_t size = strlen(text);
+    const bool whole = write(fd, text, size) == static_cast<ssize_t>(size);
+    return close(fd) == 0 && whole;
+}
+#endif
+
 // A limit below the test's own hard limit (and so one that it may set),
 // at most SOFT and HARD.
 rlimit below_own(int resource, rlim_t soft, rlim_t hard) {
@@ -568,6 +587,8 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     s.stdout_pipe_size = 128 * 1024;  // Linux: twice the usual 64 KiB
     s.umask = 0257;
     s.nice = 3;
+    // SIGUSR1 is blocked, and one is pending at the start (prepare raises it).
+    s.block = {SIGUSR1};
 
     // The standard input is a terminal whose modes are not its defaults, and
     // a line waits on it, typed before the start.
@@ -626,7 +647,7 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
                  one_cpu
 #endif
     ]() {
-        if (fcntl(STDERR_FILENO, F_SETLK, &lock) != 0) {
+        if (fcntl(STDERR_FILENO, F_SETLK, &lock) != 0 || raise(SIGUSR1) != 0) {
             return false;
         }
         for (int which : kTimers) {
@@ -639,7 +660,15 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(one_cpu, &one);
-        return sched_setaffinity(0, sizeof one, &one) == 0 &&
+        // SCHED_BATCH, which <sched.h> names only for _GNU_SOURCE, at its
+        // one priority. An OOM adjustment and a core dump filter of other
+        // than their defaults (0 and 0x33) may be set by any process.
+        constexpr int kSchedBatch = 3;
+        const sched_param batch{};
+        return sched_setscheduler(0, kSchedBatch, &batch) == 0 &&
+               write_file("/proc/self/oom_score_adj", "100") &&
+               write_file("/proc/self/coredump_filter", "0x23") &&
+               sched_setaffinity(0, sizeof one, &one) == 0 &&
                prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 #else
         return true;
@@ -685,6 +714,10 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         {"environment", ::testing::PrintToString(env_), ::testing::PrintToString(r.env)},
         {"working directory", work_, r.cwd},
         {"the standard error's log, as the command left it", "abc", written},
+        {"blocked signals", ::testing::PrintToString(std::set<int>{SIGUSR1}),
+         ::testing::PrintToString(r.blocked)},
+        {"pending signals", ::testing::PrintToString(std::set<int>{SIGUSR1}),
+         ::testing::PrintToString(r.pending)},
     };
     // These are the limits that the case set, and the others as the test has
     // them.
@@ -782,7 +815,10 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     }
     // These show that the direct start had what the case set up, which is
     // not what a process has by default.
+    rows.push_back({"scheduling policy and priority", "3 0", r.sched});
     const std::map<std::string, std::string> set_up = {
+        {"oom_score_adj", "100"},
+        {"coredump_filter", "00000023"},
         {"Cpus_allowed_list", std::to_string(one_cpu)},
         {"pdeathsig", std::to_string(SIGTERM)},
         {"subreaper", "1"},
@@ -799,6 +835,184 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
 
     for (const Row &row : rows) {
         EXPECT_EQ(row.command, row.caller) << row.attribute;
+    }
+}
+
+// The probe's report, less what differs between two starts of it from one
+// state: its process ID, the pipes of its standard output and error, and
+// the numbers of process groups, which are given as whose group each is.
+std::vector<std::string> shared_part(const std::string &out) {
+    const Report r = parse(out);
+    auto whose = [&r](long group) {
+        if (group < 0) {
+            return std::to_string(group);
+        }
+        if (group == r.pid) {
+            return std::string("its own");
+        }
+        if (group == getpgrp()) {
+            return std::string("the test's");
+        }
+        return std::string(group == getsid(0) ? "the test's session" : "another");
+    };
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        long number = 0;
+        words >> key;
+        if (key == "pid" || line.rfind("fd 1 ", 0) == 0 || line.rfind("fd 2 ", 0) == 0) {
+            continue;
+        }
+        if ((key == "pgrp" || key == "sid") && words >> number) {
+            line = key + " " + whose(number);
+        }
+        int fd = 0;
+        if (key == "foreground" && words >> fd >> number) {
+            line = key + " " + std::to_string(fd) + " " + whose(number);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+#ifdef __linux__
+// Linux's calls for credentials, through syscall(): glibc declares the
+// wrappers only for _DEFAULT_SOURCE and _GNU_SOURCE. 32-bit x86 has the
+// calls for 32-bit IDs under names of their own.
+#ifdef SYS_setgroups32
+constexpr long kSetGroups = SYS_setgroups32;
+constexpr long kSetResGid = SYS_setresgid32;
+constexpr long kSetResUid = SYS_setresuid32;
+#else
+constexpr long kSetGroups = SYS_setgroups;
+constexpr long kSetResGid = SYS_setresgid;
+constexpr long kSetResUid = SYS_setresuid;
+#endif
+#endif
+
+// Each row puts the caller in a state that the big case above cannot have
+// beside its own: a working directory that is gone, other credentials (which
+// would clear its parent-death signal), a session of its own with a terminal,
+// or a scheduling policy that waits for idle CPUs. The command must find all
+// that the probe reports as the probe started directly from that state finds
+// it.
+TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
+    RowSkips skips;
+    const std::string gone = dir_.path() + "/gone";
+    const Terminal terminal;
+    const std::string slave_name =
+        terminal.master >= 0 && ptsname(terminal.master) != nullptr ? ptsname(terminal.master) : "";
+    const bool root = geteuid() == 0;
+    struct Row {
+        std::string name;
+        std::string skip;  // why the row cannot run here, or ""
+        std::function<bool()> prepare;
+        bool removed_cwd = false;
+        bool on_terminal = false;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"the fixture's own state", "", nullptr});
+    rows.push_back({"a working directory that was removed", "",
+                    [&gone]() { return rmdir(gone.c_str()) == 0; }, true});
+    // The caller is a session leader in a process group of the background:
+    // a child of it holds the terminal's foreground until it ends with its
+    // parent.
+    rows.push_back({"a background process group on the controlling terminal",
+                    slave_name.empty() ? "no pseudo-terminal could be had here" : "",
+                    [&slave_name]() {
+                        if (setsid() < 0) {
+                            return false;
+                        }
+                        const int tty = open(slave_name.c_str(), O_RDWR);
+                        if (tty < 0 || dup2(tty, STDIN_FILENO) < 0) {
+                            return false;
+                        }
+                        const pid_t holder = fork();
+                        if (holder == 0) {
+                            (void)setpgid(0, 0);
+#ifdef __linux__
+                            (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+                            (void)alarm(30);
+                            while (true) {
+                                (void)pause();
+                            }
+                        }
+                        return holder > 0 && (setpgid(holder, holder) == 0 || errno == EACCES) &&
+                               tcsetpgrp(STDIN_FILENO, holder) == 0 &&
+                               tcgetpgrp(STDIN_FILENO) == holder;
+                    },
+                    false, true});
+#ifdef __linux__
+    rows.push_back({"supplementary groups 5 and 6", root ? "" : "only root may set groups", []() {
+                        const gid_t groups[] = {5, 6};
+                        return syscall(kSetGroups, 2, groups) == 0;
+                    }});
+    rows.push_back({"real, effective and saved IDs that differ",
+                    root ? "" : "only root may set these IDs", []() {
+                        return syscall(kSetResGid, 65534, 0, 1) == 0 &&
+                               syscall(kSetResUid, 65534, 0, 1) == 0;
+                    }});
+    // SCHED_IDLE (5), which <sched.h> names only for _GNU_SOURCE.
+    rows.push_back({"the scheduling policy SCHED_IDLE", "", []() {
+                        const sched_param zero{};
+                        return sched_setscheduler(0, 5, &zero) == 0;
+                    }});
+#else
+    for (const char *name :
+         {"supplementary groups 5 and 6", "real, effective and saved IDs that differ",
+          "the scheduling policy SCHED_IDLE"}) {
+        rows.push_back({name, "this case sets it through Linux's own calls", nullptr});
+    }
+    (void)root;
+#endif
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.skip.empty()) {
+            skips.skip(row.name, row.skip);
+            continue;
+        }
+        std::vector<std::string> seen[2];
+        for (const bool launched : {false, true}) {
+            Start s = through({"probe"});
+            if (!launched) {
+                s.program = harness::probe();
+                s.argv = {"probe"};
+            }
+            s.prepare = row.prepare;
+            if (row.removed_cwd) {
+                s.cwd = dir_.mkdir("gone");
+            }
+            const Outcome o = harness::start(s);
+            ASSERT_FALSE(harness::cannot_set_up(o)) << "the caller's state could not be set up";
+            ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+            seen[launched ? 1 : 0] = shared_part(o.out);
+        }
+        auto direct_has = [&seen](const std::string &line) {
+            return std::find(seen[0].begin(), seen[0].end(), line) != seen[0].end();
+        };
+        if (row.removed_cwd) {
+            EXPECT_TRUE(direct_has("cwd-error " + std::to_string(ENOENT)))
+                << "the probe started directly could still read its working directory";
+        }
+        if (row.on_terminal) {
+            EXPECT_TRUE(direct_has("foreground 0 another"))
+                << "the probe started directly was not in the terminal's background";
+        }
+        // The first line that differs, or a line of one that the other lacks.
+        auto first_difference = [](const std::vector<std::string> &a,
+                                   const std::vector<std::string> &b) {
+            const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+            return (at.first == a.end() ? "(end)" : *at.first) + " | " +
+                   (at.second == b.end() ? "(end)" : *at.second);
+        };
+        EXPECT_EQ(seen[1], seen[0]) << "first difference, through the launcher | direct: "
+                                    << first_difference(seen[1], seen[0]);
+    }
+    if (skips.all(rows.size())) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 

@@ -37,10 +37,10 @@
 // Everything but the "kept" lines and the count of typeahead is read with
 // the POSIX calls (sigaction, sigprocmask, fcntl, fstat, getpgrp, getsid,
 // umask, getpriority, getrlimit, getitimer, tcgetattr, tcgetpgrp, getcwd,
-// sigpending, sched_getscheduler), so it means the same on any POSIX system. A process does not see its own locks with
-// F_GETLK, so a child of the probe asks for them. On Linux the "kept" lines
-// come from personality, ioprio_get (through syscall, as glibc has no
-// wrapper), prctl and /proc/self/status.
+// sigpending, sched_getscheduler), so it means the same on any POSIX system. A process does not see
+// its own locks with F_GETLK, so a child of the probe asks for them. On Linux the "kept" lines come
+// from personality, ioprio_get (through syscall, as glibc has no wrapper), prctl and
+// /proc/self/status.
 //
 // After the report, PROBE_KILL=N makes it raise signal N (without touching
 // that signal's action first) and, if it is still alive, say "survived";
