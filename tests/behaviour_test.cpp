@@ -208,6 +208,8 @@ TEST_F(Launcher, EachEntryOfPathIsSearchedAsPosixGivesIt) {
             continue;
         }
         ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        // The command gets PATH as the caller gave it, whatever its entries.
+        EXPECT_EQ(first_difference(s.env, parse(o.out).env), "") << "in the environment";
         const std::vector<std::string> args = parse(o.out).args;
         if (expected == Found::kProbe) {
             EXPECT_EQ(args, (std::vector<std::string>{name, "arg"}));
@@ -258,6 +260,12 @@ TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
         // other than the working one, which the command must not be moved to.
         {"a shell's function, and a PWD that is not the working directory",
          with({"BASH_FUNC_run_test%%=() {  echo hi\n}", "PWD=" + dir_.path()}), "probe"},
+        // A shell sets or raises these for what it starts, and a launcher
+        // must leave them as the caller gave them.
+        {"the variables that a shell keeps",
+         with({"SHLVL=3", "OLDPWD=" + dir_.path(), "_=/usr/bin/env", "PWD=" + work_, "PPID=1",
+               "SHELL=/bin/sh", "IFS= \t\n", "PS1=$ "}),
+         "probe"},
         {"no environment at all", {}, harness::probe()},
     };
     for (const Case &c : cases) {
