@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -309,6 +310,10 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
         const char *name;
         std::vector<std::string> words;
         OnCygwin cygwin = OnCygwin::kFails;
+        // When not empty, the standard error is a file that already holds
+        // this text, open for writing at its end but not in append mode.
+        // The line must follow the text.
+        std::string earlier = {};
     };
     std::vector<Row> rows = {
         {"nothing of that name on PATH", {"no-such-command"}},
@@ -342,6 +347,14 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
          {bin_ + "/hashbang/", "arg"},
          OnCygwin::kTheShellFailsWith2},
         {"a #! line that names a directory", {dir_interpreter, "arg"}},
+        {"the line follows what the standard error's file holds",
+         {"no-such-command", "arg"},
+         OnCygwin::kFails,
+         "an earlier error line\n"},
+#ifndef __CYGWIN__
+        // Cygwin's file names are as a rule blind to case.
+        {"a word in another case than the file's name", {"PROBE", "-d", "/"}},
+#endif
     };
 #ifdef __linux__
     // Past 64 KiB, which fits Linux's limit for one word (128 KiB).
@@ -352,7 +365,29 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
         const std::string &word = row.words[0];
         SCOPED_TRACE(std::string(row.name) + ": " + word.substr(0, 80) + "... (" +
                      std::to_string(word.size()) + " bytes)");
-        const Outcome o = harness::start(through(row.words));
+        Start s = through(row.words);
+        const std::string log = dir_.path() + "/log";
+        const Descriptor log_file(
+            row.earlier.empty()
+                ? -1
+                : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!row.earlier.empty()) {
+            ASSERT_GE(log_file.fd, 0);
+            ASSERT_EQ(write(log_file.fd, row.earlier.data(), row.earlier.size()),
+                      static_cast<ssize_t>(row.earlier.size()));
+            s.stderr_fd = log_file.fd;
+        }
+        Outcome o = harness::start(s);
+        if (!row.earlier.empty()) {
+            std::string held;
+            if (std::FILE *f = std::fopen(log.c_str(), "r")) {
+                char buf[4096];
+                held.assign(buf, std::fread(buf, 1, sizeof buf, f));
+                (void)std::fclose(f);
+            }
+            EXPECT_EQ(held, row.earlier + not_found(word)) << "the file's whole text";
+            o.err = held.substr(std::min(held.size(), row.earlier.size()));
+        }
         const OnCygwin expected = cygwin ? row.cygwin : OnCygwin::kFails;
         if (expected == OnCygwin::kRunsTheProbe) {
             EXPECT_EQ(describe(o.status), "exit 0") << o.err;
