@@ -51,15 +51,100 @@ std::string octal(int mode) {
     return text;
 }
 
+// A pseudo-terminal. The command gets its terminal side as its standard
+// input, and the case types on the other side.
+struct Terminal {
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        const char *name = nullptr;
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            name = ptsname(master);
+        }
+        if (name != nullptr) {
+            slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    ~Terminal() {
+        for (int fd : {slave, master}) {
+            if (fd >= 0) {
+                (void)close(fd);
+            }
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // This types TEXT, one line, and waits until the terminal side has all of
+    // it to read, which a pseudo-terminal passes on a moment later. It gives
+    // false where the count of what waits cannot be read.
+    bool type(const std::string &text) const {
+#ifdef FIONREAD
+        if (write(master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            return false;
+        }
+        for (int tries = 0; tries < 5000; ++tries) {
+            int waiting = 0;
+            if (ioctl(slave, FIONREAD, &waiting) != 0) {
+                return false;
+            }
+            if (static_cast<std::size_t>(waiting) == text.size()) {
+                return true;
+            }
+            timespec tick{0, 1000000};
+            (void)nanosleep(&tick, nullptr);
+        }
+#else
+        (void)text;
+#endif
+        return false;
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+// Whatever its own name, and with a terminal on the standard input where a
+// line waits to be read, the launcher exits 1, writes nothing and reads
+// nothing.
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
-    for (const char *name : {"run", "any-name-at-all"}) {
-        SCOPED_TRACE(name);
+    RowSkips skips;
+    struct Row {
+        const char *name;
+        const char *typed;  // a line typed ahead on a terminal, or none
+    };
+    const Row rows[] = {
+        {"run", nullptr},
+        {"any-name-at-all", nullptr},
+        {"run", "exit 5\n"},
+    };
+    for (const Row &row : rows) {
+        const std::string label =
+            std::string(row.name) + (row.typed ? ", typeahead on a terminal" : "");
+        SCOPED_TRACE(label);
         Start s = through({});
-        s.argv = {name};
+        s.argv = {row.name};
+        const Terminal terminal;
+        if (row.typed != nullptr) {
+            if (terminal.slave < 0 || !terminal.type(row.typed)) {
+                skips.skip(label, "no pseudo-terminal with a count of its typeahead here");
+                continue;
+            }
+            s.stdin_fd = terminal.slave;
+        }
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "exit 1");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "");
+#ifdef FIONREAD
+        if (row.typed != nullptr) {
+            int waiting = -1;
+            EXPECT_EQ(ioctl(terminal.slave, FIONREAD, &waiting), 0);
+            EXPECT_EQ(waiting, static_cast<int>(strlen(row.typed))) << "the typeahead left unread";
+        }
+#endif
+    }
+    if (skips.all(std::size(rows))) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
@@ -430,58 +515,6 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
         GTEST_SKIP() << skips.reasons();
     }
 }
-
-// A pseudo-terminal. The command gets its terminal side as its standard
-// input, and the case types on the other side.
-struct Terminal {
-    Terminal() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        const char *name = nullptr;
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-            name = ptsname(master);
-        }
-        if (name != nullptr) {
-            slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        }
-    }
-    ~Terminal() {
-        for (int fd : {slave, master}) {
-            if (fd >= 0) {
-                (void)close(fd);
-            }
-        }
-    }
-    Terminal(const Terminal &) = delete;
-    Terminal &operator=(const Terminal &) = delete;
-
-    // This types TEXT, one line, and waits until the terminal side has all of
-    // it to read, which a pseudo-terminal passes on a moment later. It gives
-    // false where the count of what waits cannot be read.
-    bool type(const std::string &text) const {
-#ifdef FIONREAD
-        if (write(master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            return false;
-        }
-        for (int tries = 0; tries < 5000; ++tries) {
-            int waiting = 0;
-            if (ioctl(slave, FIONREAD, &waiting) != 0) {
-                return false;
-            }
-            if (static_cast<std::size_t>(waiting) == text.size()) {
-                return true;
-            }
-            timespec tick{0, 1000000};
-            (void)nanosleep(&tick, nullptr);
-        }
-#else
-        (void)text;
-#endif
-        return false;
-    }
-
-    int master = -1;
-    int slave = -1;
-};
 
 #ifdef __linux__
 // This ends and reaps every child of the test process, and gives their
