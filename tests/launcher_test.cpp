@@ -1049,6 +1049,39 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
     }
 }
 
+// The standard output is a regular file, open for reading and writing at
+// the start of a longer text. The command writes at that offset, over the
+// text, as the caller's own next write would.
+TEST_F(Launcher, TheStandardOutputIsTheCallersFileAtItsOffset) {
+    const std::string text(65536, 'x');
+    const std::string path = dir_.write("out", text, 0644);
+    const Descriptor file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(file.fd, 0);
+    const std::string before = identity(file.fd);
+    Start s = through({"probe"});
+    s.keep_fd = file.fd;
+    const int fd = file.fd;
+    s.prepare = [fd]() { return dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0; };
+    const Outcome o = harness::start(s);
+    ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+    std::string held;
+    if (std::FILE *f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t got = 0; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+            held.append(buf, got);
+        }
+        (void)std::fclose(f);
+    }
+    // The report is at the start, and the rest of the text follows it.
+    const std::size_t report = held.find("pid ");
+    ASSERT_NE(report, std::string::npos) << "no report in the file";
+    EXPECT_EQ(report, 0U) << "the report did not start at offset 0";
+    const std::size_t end = held.find('x', report);
+    auto fds = parse(held.substr(report, end - report)).fds;
+    EXPECT_EQ(fds[STDOUT_FILENO], before) << "the standard output, as the command found it";
+    EXPECT_EQ(held.size(), text.size()) << "the file grew";
+}
+
 TEST_F(Launcher, TheCommandsOwnStatusReachesTheCaller) {
     struct Case {
         std::string env;
