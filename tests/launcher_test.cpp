@@ -119,7 +119,7 @@ TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
     };
     for (const Row &row : rows) {
         const std::string label =
-            std::string(row.name) + (row.typed ? ", typeahead on a terminal" : "");
+            std::string(row.name) + (row.typed != nullptr ? ", typeahead on a terminal" : "");
         SCOPED_TRACE(label);
         Start s = through({});
         s.argv = {row.name};
@@ -994,11 +994,10 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
                         return sched_setscheduler(0, 5, &zero) == 0;
                     }});
 #else
-    for (const char *name :
-         {"supplementary groups 5 and 6", "real, effective and saved IDs that differ",
-          "the scheduling policy SCHED_IDLE"}) {
-        rows.push_back({name, "this case sets it through Linux's own calls", nullptr});
-    }
+    const char *why = "this case sets it through Linux's own calls";
+    rows.push_back({"supplementary groups 5 and 6", why, nullptr});
+    rows.push_back({"real, effective and saved IDs that differ", why, nullptr});
+    rows.push_back({"the scheduling policy SCHED_IDLE", why, nullptr});
     (void)root;
 #endif
     for (const Row &row : rows) {
