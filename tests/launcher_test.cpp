@@ -938,6 +938,10 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
     const std::string slave_name =
         terminal.master >= 0 && ptsname(terminal.master) != nullptr ? ptsname(terminal.master) : "";
     const bool root = geteuid() == 0;
+    // A launcher that dropped its effective IDs should still reach the
+    // probe, so that the report shows the IDs that it has. The fixture's
+    // directory is made to be searched by all.
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
     struct Row {
         std::string name;
         std::string skip;  // why the row cannot run here, or ""
@@ -983,11 +987,12 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
                         const gid_t groups[] = {5, 6};
                         return syscall(kSetGroups, 2, groups) == 0;
                     }});
-    rows.push_back({"real, effective and saved IDs that differ",
-                    root ? "" : "only root may set these IDs", []() {
-                        return syscall(kSetResGid, 65534, 0, 1) == 0 &&
-                               syscall(kSetResUid, 65534, 0, 1) == 0;
-                    }});
+    // The saved IDs differ from both too, though an exec sets them to the
+    // effective ones.
+    rows.push_back(
+        {"real and effective IDs that differ", root ? "" : "only root may set these IDs", []() {
+             return syscall(kSetResGid, 65534, 0, 1) == 0 && syscall(kSetResUid, 65534, 0, 1) == 0;
+         }});
     // SCHED_IDLE (5), which <sched.h> names only for _GNU_SOURCE.
     rows.push_back({"the scheduling policy SCHED_IDLE", "", []() {
                         const sched_param zero{};
@@ -996,7 +1001,9 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
 #else
     const char *why = "this case sets it through Linux's own calls";
     rows.push_back({"supplementary groups 5 and 6", why, nullptr});
-    rows.push_back({"real, effective and saved IDs that differ", why, nullptr});
+    // The saved IDs differ from both too, though an exec sets them to the
+    // effective ones.
+    rows.push_back({"real and effective IDs that differ", why, nullptr});
     rows.push_back({"the scheduling policy SCHED_IDLE", why, nullptr});
     (void)root;
 #endif
