@@ -1,73 +1,47 @@
-# This runs for cmake --build BUILD --target uninstall. It removes each file
-# of the last install from BUILD, as the record of that install lists them
-# (see cmake/install.cmake). The files go from under the DESTDIR that the
-# install used. Then each directory made there that is empty now goes too,
-# DESTDIR's own included. If it is given another DESTDIR, or finds none of the
-# files, it removes nothing and fails, and the record is kept.
-set(record "${run_binary_dir}/install_record.cmake")
-if(NOT EXISTS "${record}")
+# This runs for cmake --build BUILD --target uninstall. It removes each file of
+# the last install from BUILD that install_manifest.txt lists, under that
+# install's DESTDIR, then each directory that the install made and that is
+# empty now (see cmake/install.cmake). Given another DESTDIR, or when it finds
+# none of the files, it removes nothing, fails and keeps the record.
+include("${run_binary_dir}/install_dirs.cmake" OPTIONAL RESULT_VARIABLE record)
+if(NOT record)
     message(FATAL_ERROR "nothing installed from ${run_binary_dir} is left to uninstall")
 endif()
-include("${record}")  # destdir, prefix, dirs, files, above
-set(given "$ENV{DESTDIR}")
-if(NOT given STREQUAL "" AND NOT IS_ABSOLUTE "${given}")
-    message(FATAL_ERROR "DESTDIR is '${given}', a relative path, which the install refuses too: "
-        "nothing is removed. Uninstall with no DESTDIR.")
-endif()
-if(NOT given STREQUAL "")
-    get_filename_component(given "${given}" ABSOLUTE)
-    string(REGEX REPLACE "/$" "" given "${given}")
-endif()
-if(NOT given STREQUAL "" AND NOT given STREQUAL destdir)
-    message(FATAL_ERROR "the last install put its files under '${destdir}/', not under "
+set(manifest "${run_binary_dir}/install_manifest.txt")
+get_filename_component(given "$ENV{DESTDIR}/." ABSOLUTE)
+get_filename_component(run_destdir "${run_destdir}/." ABSOLUTE)
+if(NOT "$ENV{DESTDIR}" STREQUAL "" AND NOT given STREQUAL run_destdir)
+    message(FATAL_ERROR "the last install put its files under '${run_destdir}', not under "
         "DESTDIR '${given}': nothing is removed. Uninstall with no DESTDIR.")
 endif()
-
-# This gives the path of ENTRY of the record, under the prefix or under DESTDIR.
-function(run_path out entry)
-    set(${out} "${destdir}${prefix}/${entry}" PARENT_SCOPE)
-    if(IS_ABSOLUTE "${entry}")
-        set(${out} "${destdir}${entry}" PARENT_SCOPE)
-    endif()
-endfunction()
-
+# The manifest has a line a file, and CMake broke a line at each ';' of the
+# prefix too. Each file is the prefix, a slash and a name of the project's.
+file(READ "${manifest}" text)
+string(REPLACE ";" "\n" start "\n${CMAKE_INSTALL_PREFIX}/")
+string(REPLACE "${start}" ";" files "\n${text}")
+list(REMOVE_ITEM files "" "\n")
 set(removed OFF)
 foreach(file IN LISTS files)
-    run_path(path "${file}")
-    if(IS_SYMLINK "${path}" OR EXISTS "${path}")
-        message(STATUS "Removing: ${path}")
-        file(REMOVE "${path}")
+    if(IS_SYMLINK "${run_root}/${file}" OR EXISTS "${run_root}/${file}")
+        message(STATUS "Removing: ${run_root}/${file}")
+        file(REMOVE "${run_root}/${file}")
         set(removed ON)
-        if(IS_SYMLINK "${path}" OR EXISTS "${path}")
-            message(FATAL_ERROR "cannot remove ${path}; the record is kept")
-        endif()
     endif()
 endforeach()
-# A record without files comes from an install that failed before its first
-# file. Only its directories are left.
+# An install that failed before its first file leaves only directories.
 if(files AND NOT removed)
     message(FATAL_ERROR "nothing removed: no file of the last install is under "
-        "'${destdir}${prefix}/'. The record is kept: ${record}")
+        "'${run_root}/'. The record is kept: ${record}")
 endif()
-
-# The directories go in the reverse of the order that they were made in, so
-# each child goes before its parent. Then the prefix's own directory and its
-# parents go. rmdir keeps any directory that is not empty.
-function(run_rmdir path)
-    execute_process(COMMAND rmdir "${path}" RESULT_VARIABLE kept ERROR_QUIET)
-    if(NOT kept)
-        message(STATUS "Removed the directory: ${path}")
-    endif()
-endfunction()
-list(REVERSE dirs)
-foreach(dir IN LISTS dirs)
-    run_path(path "${dir}")
-    run_rmdir("${path}")
+# Each child goes before its parent, and rmdir keeps a directory not empty.
+list(REVERSE run_dirs)
+foreach(dir IN LISTS run_dirs)
+    execute_process(COMMAND rmdir "${run_root}/${dir}" ERROR_QUIET)
 endforeach()
-set(path "${destdir}${prefix}")
-while(above GREATER 0)
-    run_rmdir("${path}")
+set(path "${run_root}")
+while(run_above GREATER 0)
+    execute_process(COMMAND rmdir "${path}" ERROR_QUIET)
     string(REGEX REPLACE "/[^/]*$" "" path "${path}")
-    math(EXPR above "${above} - 1")
+    math(EXPR run_above "${run_above} - 1")
 endwhile()
-file(REMOVE "${record}")
+file(REMOVE "${record}" "${manifest}")
