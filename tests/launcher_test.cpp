@@ -844,7 +844,12 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
             auto at = report.kept.find(attribute.name);
             return at == report.kept.end() ? std::string("(none)") : at->second;
         };
-        rows.push_back({std::string(attribute.name) + ": " + attribute.why, side(caller), side(r)});
+        const std::string row = std::string(attribute.name) + ": " + attribute.why;
+        if (strcmp(attribute.name, "session_keyring") == 0 && side(caller).rfind("-1 ", 0) == 0) {
+            skips.skip(row, "the kernel refuses keyctl here (" + side(caller) + ")");
+            continue;
+        }
+        rows.push_back({row, side(caller), side(r)});
     }
     // These show that the direct start had what the case set up, which is
     // not what a process has by default.
