@@ -1019,6 +1019,7 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
             continue;
         }
         std::vector<std::string> seen[2];
+        bool set_up = true;
         for (const bool launched : {false, true}) {
             Start s = through({"probe"});
             if (!launched) {
@@ -1030,9 +1031,21 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
                 s.cwd = dir_.mkdir("gone");
             }
             const Outcome o = harness::start(s);
+#ifndef __linux__
+            // Elsewhere a system may refuse a state, as one that will not
+            // remove a directory in use. On Linux each row's state is had.
+            if (harness::cannot_set_up(o)) {
+                set_up = false;
+                break;
+            }
+#endif
             ASSERT_FALSE(harness::cannot_set_up(o)) << "the caller's state could not be set up";
             ASSERT_EQ(describe(o.status), "exit 0") << o.err;
             seen[launched ? 1 : 0] = shared_part(o.out);
+        }
+        if (!set_up) {
+            skips.skip(row.name, "this system would not put the caller in that state");
+            continue;
         }
         auto direct_has = [&seen](const std::string &line) {
             return std::find(seen[0].begin(), seen[0].end(), line) != seen[0].end();
