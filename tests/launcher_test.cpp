@@ -1073,16 +1073,23 @@ TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
     }
 }
 
-// The standard output is a regular file, open for reading and writing at
-// the start of a longer text. The command writes at that offset, over the
-// text, as the caller's own next write would.
-TEST_F(Launcher, TheStandardOutputIsTheCallersFileAtItsOffset) {
+// The standard input is a regular file, read up to an offset, and the
+// standard output another, open for reading and writing at the start of a
+// longer text. The command reads and writes at those offsets, as the
+// caller's own next read and write would: its output lands over the text.
+TEST_F(Launcher, TheStandardStreamsAreTheCallersFilesAtTheirOffsets) {
+    dir_.write("input", "0123456789", 0644);
+    const Descriptor input(open((dir_.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(input.fd, 0);
+    ASSERT_EQ(lseek(input.fd, 4, SEEK_SET), 4);
+    const std::string input_before = identity(input.fd);
     const std::string text(65536, 'x');
     const std::string path = dir_.write("out", text, 0644);
     const Descriptor file(open(path.c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_GE(file.fd, 0);
     const std::string before = identity(file.fd);
     Start s = through({"probe"});
+    s.stdin_fd = input.fd;
     s.keep_fd = file.fd;
     const int fd = file.fd;
     s.prepare = [fd]() { return dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0; };
@@ -1102,6 +1109,7 @@ TEST_F(Launcher, TheStandardOutputIsTheCallersFileAtItsOffset) {
     EXPECT_EQ(report, 0U) << "the report did not start at offset 0";
     const std::size_t end = held.find('x', report);
     auto fds = parse(held.substr(report, end - report)).fds;
+    EXPECT_EQ(fds[STDIN_FILENO], input_before) << "the standard input, as the command found it";
     EXPECT_EQ(fds[STDOUT_FILENO], before) << "the standard output, as the command found it";
     EXPECT_EQ(held.size(), text.size()) << "the file grew";
 }
