@@ -1,26 +1,32 @@
-# Every install runs this before its first file (see CMakeLists.txt). It makes
-# the directories that the files go in, and their missing parents, 0755 under
-# any umask, which CMake's own mkdir takes from. An install of everything keeps
-# a record for the uninstall: CMake's install_manifest.txt, which run_record()
-# also writes after each rule, so that an install that fails half-way is undone
-# too; and install_dirs.cmake, for DESTDIR, the prefix and the directories made.
-# CPack and the tests name the component, and keep none. A user's path never
-# goes in a CMake list, which a ';' or a '[' in it would break.
+# Every install runs this first (CMakeLists.txt). It makes each directory that
+# a file goes in, and its missing parents, 0755 under any umask, as CMake does
+# not. An install of everything records, after each rule too, what it placed
+# (install_manifest.txt) and made (install_dirs.cmake), so that the uninstall
+# undoes even a half-way install; CPack and the tests name the component, and
+# keep none. A user's path never goes in a CMake list, which ';' or '[' breaks.
 set(run_destdir "$ENV{DESTDIR}")
-if(NOT run_destdir STREQUAL "" AND NOT IS_ABSOLUTE "${run_destdir}")
-    message(FATAL_ERROR "DESTDIR is '${run_destdir}', a relative path: give it as an absolute "
-        "one, so that the uninstall finds the same place. Nothing is installed.")
-elseif(NOT CMAKE_INSTALL_PREFIX STREQUAL "" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_PREFIX}")
-    message(FATAL_ERROR "The prefix is '${CMAKE_INSTALL_PREFIX}', a relative path: give it as "
-        "an absolute one. Nothing is installed.")
+if(NOT "${run_destdir}" MATCHES "^(/|$)" OR NOT "${CMAKE_INSTALL_PREFIX}" MATCHES "^(/|$)")
+    message(FATAL_ERROR "DESTDIR is '${run_destdir}' and the prefix '${CMAKE_INSTALL_PREFIX}': "
+        "give each as an absolute path, for the uninstall to find. Nothing is installed.")
 elseif("${run_destdir}${CMAKE_INSTALL_PREFIX}" MATCHES "[\\]")  # CMake reads it as a '/'
     message(FATAL_ERROR "DESTDIR is '${run_destdir}' and the prefix '${CMAKE_INSTALL_PREFIX}': "
         "CMake's install cannot take a backslash in either, and nothing is installed")
 endif()
 get_filename_component(run_root "${run_destdir}${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 # run_above counts the directories made for the prefix and its parents, and
-# run_dirs lists those made under it, in order.
+# run_dirs lists those under it. An install over the last one keeps them.
 set(run_above 0)
+function(run_earlier root)  # where the last install's record holds, all of it there
+    include("${run_binary_dir}/install_dirs.cmake" OPTIONAL RESULT_VARIABLE found)
+    foreach(dir IN LISTS run_dirs ITEMS .)
+        if(NOT found OR NOT run_root STREQUAL root OR NOT IS_DIRECTORY "${root}/${dir}")
+            return()
+        endif()
+    endforeach()
+    set(run_dirs "${run_dirs}" PARENT_SCOPE)
+    set(run_above ${run_above} PARENT_SCOPE)
+endfunction()
+run_earlier("${run_root}")
 function(run_record)
     if(CMAKE_INSTALL_COMPONENT OR NOT (run_made OR CMAKE_INSTALL_MANIFEST_FILES))
         return()
@@ -42,8 +48,7 @@ function(run_mkdir path)
     endif()
     set(run_made ON PARENT_SCOPE)
 endfunction()
-# Up to the first directory that is there, then down to the prefix again.
-set(path "${run_root}")
+set(path "${run_root}")  # up to the first directory there, then down again
 while(NOT path STREQUAL "" AND NOT IS_DIRECTORY "${path}")
     math(EXPR run_above "${run_above} + 1")
     string(REGEX REPLACE "/[^/]*$" "" path "${path}")
@@ -66,7 +71,7 @@ foreach(dir IN LISTS run_install_dirs ITEMS ${run_zsh_parent}/${run_zsh_dir})
         string(APPEND entry "${name}/")
         if(NOT IS_DIRECTORY "${run_root}/${entry}")
             run_mkdir("${run_root}/${entry}")
-            list(APPEND run_dirs "${entry}")
+            list(INSERT run_dirs 0 "${entry}")  # each child before its parent
         endif()
     endforeach()
 endforeach()

@@ -15,8 +15,9 @@
 #    keeps the record; with none it removes every file and directory that
 #    the install made; a second one fails, as nothing is left.
 # 2. The edges: a new DESTDIR is made 0755 under umask 077, and removed by
-#    the uninstall. A relative DESTDIR is refused up front, with a message
-#    that names it, and nothing is made. A prefix made again by hand is not
+#    the uninstall, also after a second install over the first. A relative
+#    DESTDIR or prefix is refused up front, with a message that names it,
+#    and nothing is made. A prefix made again by hand is not
 #    removed. A directory that cannot be made fails the install, which
 #    names it and leaves no record. After an install that failed half-way,
 #    the uninstall removes what it placed, and keeps what was there.
@@ -95,14 +96,19 @@ echo "-- the edges: a new DESTDIR, a relative one, a prefix made by hand, failur
 install_to "$scratch/new/stage" /usr/local
 finds_none "$scratch/new" -type d ! -perm 0755 || fail "a new DESTDIR, not 0755"
 test -x "$scratch/new/stage/usr/local/bin/$name"
+install_to "$scratch/new/stage" /usr/local  # again, as after a rebuild
 uninstall
-[ ! -e "$scratch/new" ] || fail "the uninstall left the DESTDIR that the install made"
+[ ! -e "$scratch/new" ] || fail "the uninstall after two installs left the DESTDIR that the first made"
 
 mkdir "$scratch/rel"
 ! (cd "$scratch/rel" && install_to rel/stage /usr/local "$scratch/relative.log") ||
     fail "the install took a relative DESTDIR"
-said "DESTDIR is 'rel/stage', a relative path" "$scratch/relative.log"
-finds_none "$scratch/rel" -mindepth 1 || fail "a relative DESTDIR refused, but files placed"
+said "DESTDIR is 'rel/stage' and the prefix '/usr/local': give each as an absolute path" \
+    "$scratch/relative.log"
+! (cd "$scratch/rel" && install_to "" rel/prefix "$scratch/relative.log") ||
+    fail "the install took a relative prefix"
+said "the prefix 'rel/prefix': give each as an absolute path" "$scratch/relative.log"
+finds_none "$scratch/rel" -mindepth 1 || fail "a relative path refused, but files placed"
 
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
