@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -208,6 +209,8 @@ TEST_F(Launcher, EachEntryOfPathIsSearchedAsPosixGivesIt) {
             continue;
         }
         ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+        // The command gets PATH as the caller gave it, whatever its entries.
+        EXPECT_EQ(first_difference(s.env, parse(o.out).env), "") << "in the environment";
         const std::vector<std::string> args = parse(o.out).args;
         if (expected == Found::kProbe) {
             EXPECT_EQ(args, (std::vector<std::string>{name, "arg"}));
@@ -258,6 +261,12 @@ TEST_F(Launcher, TheEnvironmentReachesTheCommandWholeAndInOrder) {
         // other than the working one, which the command must not be moved to.
         {"a shell's function, and a PWD that is not the working directory",
          with({"BASH_FUNC_run_test%%=() {  echo hi\n}", "PWD=" + dir_.path()}), "probe"},
+        // A shell sets or raises these for what it starts, and a launcher
+        // must leave them as the caller gave them.
+        {"the variables that a shell keeps",
+         with({"SHLVL=3", "OLDPWD=" + dir_.path(), "_=/usr/bin/env", "PWD=" + work_, "PPID=1",
+               "SHELL=/bin/sh", "IFS= \t\n", "PS1=$ "}),
+         "probe"},
         {"no environment at all", {}, harness::probe()},
     };
     for (const Case &c : cases) {
@@ -301,6 +310,10 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
         const char *name;
         std::vector<std::string> words;
         OnCygwin cygwin = OnCygwin::kFails;
+        // When not empty, the standard error is a file that already holds
+        // this text, open for writing at its end but not in append mode.
+        // The line must follow the text.
+        std::string earlier = {};
     };
     std::vector<Row> rows = {
         {"nothing of that name on PATH", {"no-such-command"}},
@@ -334,6 +347,14 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
          {bin_ + "/hashbang/", "arg"},
          OnCygwin::kTheShellFailsWith2},
         {"a #! line that names a directory", {dir_interpreter, "arg"}},
+        {"the line follows what the standard error's file holds",
+         {"no-such-command", "arg"},
+         OnCygwin::kFails,
+         "an earlier error line\n"},
+#ifndef __CYGWIN__
+        // Cygwin's file names are as a rule blind to case.
+        {"a word in another case than the file's name", {"PROBE", "-d", "/"}},
+#endif
     };
 #ifdef __linux__
     // Past 64 KiB, which fits Linux's limit for one word (128 KiB).
@@ -344,7 +365,29 @@ TEST_F(Launcher, EveryFailedStartGivesTheWholeLineAnd127) {
         const std::string &word = row.words[0];
         SCOPED_TRACE(std::string(row.name) + ": " + word.substr(0, 80) + "... (" +
                      std::to_string(word.size()) + " bytes)");
-        const Outcome o = harness::start(through(row.words));
+        Start s = through(row.words);
+        const std::string log = dir_.path() + "/log";
+        const Descriptor log_file(
+            row.earlier.empty()
+                ? -1
+                : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!row.earlier.empty()) {
+            ASSERT_GE(log_file.fd, 0);
+            ASSERT_EQ(write(log_file.fd, row.earlier.data(), row.earlier.size()),
+                      static_cast<ssize_t>(row.earlier.size()));
+            s.stderr_fd = log_file.fd;
+        }
+        Outcome o = harness::start(s);
+        if (!row.earlier.empty()) {
+            std::string held;
+            if (std::FILE *f = std::fopen(log.c_str(), "r")) {
+                char buf[4096];
+                held.assign(buf, std::fread(buf, 1, sizeof buf, f));
+                (void)std::fclose(f);
+            }
+            EXPECT_EQ(held, row.earlier + not_found(word)) << "the file's whole text";
+            o.err = held.substr(std::min(held.size(), row.earlier.size()));
+        }
         const OnCygwin expected = cygwin ? row.cygwin : OnCygwin::kFails;
         if (expected == OnCygwin::kRunsTheProbe) {
             EXPECT_EQ(describe(o.status), "exit 0") << o.err;

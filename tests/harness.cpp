@@ -665,6 +665,15 @@ Report parse(const std::string &out) {
             r.actions[sig] = action;
         } else if (key == "blocked") {
             r.blocked.insert(std::stoi(value));
+        } else if (key == "pending") {
+            r.pending.insert(std::stoi(value));
+        } else if (key == "sched") {
+            r.sched = value;
+        } else if (key == "cwd-error") {
+            r.cwd_error = std::stoi(value);
+        } else if (key == "foreground") {
+            const std::size_t blank = value.find(' ');
+            r.foreground[std::stoi(value.substr(0, blank))] = std::stol(value.substr(blank + 1));
         } else if (key == "kept") {
             const std::size_t blank = value.find(' ');
             r.kept[value.substr(0, blank)] =

@@ -211,6 +211,10 @@ struct Report {
     std::map<int, std::string> fds;      // each open descriptor: its identity()
     std::map<int, std::string> actions;  // signals not at their default
     std::set<int> blocked;
+    std::set<int> pending;                    // signals pending (sigpending)
+    std::string sched;                        // "POLICY PRIORITY", or "" where unread
+    int cwd_error = 0;                        // getcwd's errno, where it failed
+    std::map<int, long> foreground;           // terminal descriptor: its foreground group
     std::map<int, std::string> limits;        // resource: its limit_text()
     std::map<std::string, std::string> kept;  // Linux: what else exec keeps
     struct Timer {

@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,12 +20,16 @@
 #ifdef __linux__
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +51,100 @@ std::string octal(int mode) {
     return text;
 }
 
+// A pseudo-terminal. The command gets its terminal side as its standard
+// input, and the case types on the other side.
+struct Terminal {
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        const char *name = nullptr;
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            name = ptsname(master);
+        }
+        if (name != nullptr) {
+            slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    ~Terminal() {
+        for (int fd : {slave, master}) {
+            if (fd >= 0) {
+                (void)close(fd);
+            }
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    // This types TEXT, one line, and waits until the terminal side has all of
+    // it to read, which a pseudo-terminal passes on a moment later. It gives
+    // false where the count of what waits cannot be read.
+    bool type(const std::string &text) const {
+#ifdef FIONREAD
+        if (write(master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            return false;
+        }
+        for (int tries = 0; tries < 5000; ++tries) {
+            int waiting = 0;
+            if (ioctl(slave, FIONREAD, &waiting) != 0) {
+                return false;
+            }
+            if (static_cast<std::size_t>(waiting) == text.size()) {
+                return true;
+            }
+            timespec tick{0, 1000000};
+            (void)nanosleep(&tick, nullptr);
+        }
+#else
+        (void)text;
+#endif
+        return false;
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+// Whatever its own name, and with a terminal on the standard input where a
+// line waits to be read, the launcher exits 1, writes nothing and reads
+// nothing.
 TEST_F(Launcher, WithoutACommandWordExitsOneInSilence) {
-    for (const char *name : {"run", "any-name-at-all"}) {
-        SCOPED_TRACE(name);
+    RowSkips skips;
+    struct Row {
+        const char *name;
+        const char *typed;  // a line typed ahead on a terminal, or none
+    };
+    const Row rows[] = {
+        {"run", nullptr},
+        {"any-name-at-all", nullptr},
+        {"run", "exit 5\n"},
+    };
+    for (const Row &row : rows) {
+        const std::string label =
+            std::string(row.name) + (row.typed != nullptr ? ", typeahead on a terminal" : "");
+        SCOPED_TRACE(label);
         Start s = through({});
-        s.argv = {name};
+        s.argv = {row.name};
+        const Terminal terminal;
+        if (row.typed != nullptr) {
+            if (terminal.slave < 0 || !terminal.type(row.typed)) {
+                skips.skip(label, "no pseudo-terminal with a count of its typeahead here");
+                continue;
+            }
+            s.stdin_fd = terminal.slave;
+        }
         Outcome o = harness::start(s);
         EXPECT_EQ(describe(o.status), "exit 1");
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "");
+#ifdef FIONREAD
+        if (row.typed != nullptr) {
+            int waiting = -1;
+            EXPECT_EQ(ioctl(terminal.slave, FIONREAD, &waiting), 0);
+            EXPECT_EQ(waiting, static_cast<int>(strlen(row.typed))) << "the typeahead left unread";
+        }
+#endif
+    }
+    if (skips.all(std::size(rows))) {
+        GTEST_SKIP() << skips.reasons();
     }
 }
 
@@ -426,58 +516,6 @@ TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     }
 }
 
-// A pseudo-terminal. The command gets its terminal side as its standard
-// input, and the case types on the other side.
-struct Terminal {
-    Terminal() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        const char *name = nullptr;
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-            name = ptsname(master);
-        }
-        if (name != nullptr) {
-            slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        }
-    }
-    ~Terminal() {
-        for (int fd : {slave, master}) {
-            if (fd >= 0) {
-                (void)close(fd);
-            }
-        }
-    }
-    Terminal(const Terminal &) = delete;
-    Terminal &operator=(const Terminal &) = delete;
-
-    // This types TEXT, one line, and waits until the terminal side has all of
-    // it to read, which a pseudo-terminal passes on a moment later. It gives
-    // false where the count of what waits cannot be read.
-    bool type(const std::string &text) const {
-#ifdef FIONREAD
-        if (write(master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            return false;
-        }
-        for (int tries = 0; tries < 5000; ++tries) {
-            int waiting = 0;
-            if (ioctl(slave, FIONREAD, &waiting) != 0) {
-                return false;
-            }
-            if (static_cast<std::size_t>(waiting) == text.size()) {
-                return true;
-            }
-            timespec tick{0, 1000000};
-            (void)nanosleep(&tick, nullptr);
-        }
-#else
-        (void)text;
-#endif
-        return false;
-    }
-
-    int master = -1;
-    int slave = -1;
-};
-
 #ifdef __linux__
 // This ends and reaps every child of the test process, and gives their
 // process IDs. It finds them through each thread's list in /proc, where a
@@ -519,6 +557,20 @@ std::vector<long> end_own_children() {
         children.push_back(other);
     }
     return children;
+}
+#endif
+
+#ifdef __linux__
+// This writes TEXT to the file at PATH, such as one of /proc/self, and says
+// whether all of it was written. It makes only async-signal-safe calls.
+bool write_file(const char *path, const char *text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const std::size_t size = strlen(text);
+    const bool whole = write(fd, text, size) == static_cast<ssize_t>(size);
+    return close(fd) == 0 && whole;
 }
 #endif
 
@@ -568,6 +620,8 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     s.stdout_pipe_size = 128 * 1024;  // Linux: twice the usual 64 KiB
     s.umask = 0257;
     s.nice = 3;
+    // SIGUSR1 is blocked, and one is pending at the start (prepare raises it).
+    s.block = {SIGUSR1};
 
     // The standard input is a terminal whose modes are not its defaults, and
     // a line waits on it, typed before the start.
@@ -626,7 +680,7 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
                  one_cpu
 #endif
     ]() {
-        if (fcntl(STDERR_FILENO, F_SETLK, &lock) != 0) {
+        if (fcntl(STDERR_FILENO, F_SETLK, &lock) != 0 || raise(SIGUSR1) != 0) {
             return false;
         }
         for (int which : kTimers) {
@@ -639,7 +693,15 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(one_cpu, &one);
-        return sched_setaffinity(0, sizeof one, &one) == 0 &&
+        // SCHED_BATCH, which <sched.h> names only for _GNU_SOURCE, at its
+        // one priority. An OOM adjustment and a core dump filter of other
+        // than their defaults (0 and 0x33) may be set by any process.
+        constexpr int kSchedBatch = 3;
+        const sched_param batch{};
+        return sched_setscheduler(0, kSchedBatch, &batch) == 0 &&
+               write_file("/proc/self/oom_score_adj", "100") &&
+               write_file("/proc/self/coredump_filter", "0x23") &&
+               sched_setaffinity(0, sizeof one, &one) == 0 &&
                prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 #else
         return true;
@@ -685,6 +747,10 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
         {"environment", ::testing::PrintToString(env_), ::testing::PrintToString(r.env)},
         {"working directory", work_, r.cwd},
         {"the standard error's log, as the command left it", "abc", written},
+        {"blocked signals", ::testing::PrintToString(std::set<int>{SIGUSR1}),
+         ::testing::PrintToString(r.blocked)},
+        {"pending signals", ::testing::PrintToString(std::set<int>{SIGUSR1}),
+         ::testing::PrintToString(r.pending)},
     };
     // These are the limits that the case set, and the others as the test has
     // them.
@@ -778,11 +844,19 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
             auto at = report.kept.find(attribute.name);
             return at == report.kept.end() ? std::string("(none)") : at->second;
         };
-        rows.push_back({std::string(attribute.name) + ": " + attribute.why, side(caller), side(r)});
+        const std::string row = std::string(attribute.name) + ": " + attribute.why;
+        if (strcmp(attribute.name, "session_keyring") == 0 && side(caller).rfind("-1 ", 0) == 0) {
+            skips.skip(row, "the kernel refuses keyctl here (" + side(caller) + ")");
+            continue;
+        }
+        rows.push_back({row, side(caller), side(r)});
     }
     // These show that the direct start had what the case set up, which is
     // not what a process has by default.
+    rows.push_back({"scheduling policy and priority", "3 0", r.sched});
     const std::map<std::string, std::string> set_up = {
+        {"oom_score_adj", "100"},
+        {"coredump_filter", "00000023"},
         {"Cpus_allowed_list", std::to_string(one_cpu)},
         {"pdeathsig", std::to_string(SIGTERM)},
         {"subreaper", "1"},
@@ -800,6 +874,244 @@ TEST_F(Launcher, TheCommandTakesOverTheProcessAsItIs) {
     for (const Row &row : rows) {
         EXPECT_EQ(row.command, row.caller) << row.attribute;
     }
+}
+
+// The probe's report, less what differs between two starts of it from one
+// state: its process ID, the pipes of its standard output and error, and
+// the numbers of process groups, which are given as whose group each is.
+std::vector<std::string> shared_part(const std::string &out) {
+    const Report r = parse(out);
+    auto whose = [&r](long group) {
+        if (group < 0) {
+            return std::to_string(group);
+        }
+        if (group == r.pid) {
+            return std::string("its own");
+        }
+        if (group == getpgrp()) {
+            return std::string("the test's");
+        }
+        return std::string(group == getsid(0) ? "the test's session" : "another");
+    };
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        long number = 0;
+        words >> key;
+        if (key == "pid" || line.rfind("fd 1 ", 0) == 0 || line.rfind("fd 2 ", 0) == 0) {
+            continue;
+        }
+        if ((key == "pgrp" || key == "sid") && words >> number) {
+            line = key + " " + whose(number);
+        }
+        int fd = 0;
+        if (key == "foreground" && words >> fd >> number) {
+            line = key + " " + std::to_string(fd) + " " + whose(number);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+#ifdef __linux__
+// Linux's calls for credentials, through syscall(): glibc declares the
+// wrappers only for _DEFAULT_SOURCE and _GNU_SOURCE. 32-bit x86 has the
+// calls for 32-bit IDs under names of their own.
+#ifdef SYS_setgroups32
+constexpr long kSetGroups = SYS_setgroups32;
+constexpr long kSetResGid = SYS_setresgid32;
+constexpr long kSetResUid = SYS_setresuid32;
+#else
+constexpr long kSetGroups = SYS_setgroups;
+constexpr long kSetResGid = SYS_setresgid;
+constexpr long kSetResUid = SYS_setresuid;
+#endif
+#endif
+
+// Each row puts the caller in a state that the big case above cannot have
+// beside its own: a working directory that is gone, other credentials (which
+// would clear its parent-death signal), a session of its own with a terminal,
+// or a scheduling policy that waits for idle CPUs. The command must find all
+// that the probe reports as the probe started directly from that state finds
+// it.
+TEST_F(Launcher, TheCommandFindsTheCallersStateAsADirectStartDoes) {
+    RowSkips skips;
+    const std::string gone = dir_.path() + "/gone";
+    const Terminal terminal;
+    const std::string slave_name =
+        terminal.master >= 0 && ptsname(terminal.master) != nullptr ? ptsname(terminal.master) : "";
+    const bool root = geteuid() == 0;
+    // A launcher that dropped its effective IDs should still reach the
+    // probe, so that the report shows the IDs that it has. The fixture's
+    // directory is made to be searched by all.
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
+    struct Row {
+        std::string name;
+        std::string skip;  // why the row cannot run here, or ""
+        std::function<bool()> prepare;
+        bool removed_cwd = false;
+        bool on_terminal = false;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"the fixture's own state", "", nullptr});
+    rows.push_back({"a working directory that was removed", "",
+                    [&gone]() { return rmdir(gone.c_str()) == 0; }, true});
+    // The caller is a session leader in a process group of the background:
+    // a child of it holds the terminal's foreground until it ends with its
+    // parent.
+    rows.push_back({"a background process group on the controlling terminal",
+                    slave_name.empty() ? "no pseudo-terminal could be had here" : "",
+                    [&slave_name]() {
+                        if (setsid() < 0) {
+                            return false;
+                        }
+                        const int tty = open(slave_name.c_str(), O_RDWR);
+                        if (tty < 0 || dup2(tty, STDIN_FILENO) < 0) {
+                            return false;
+                        }
+                        const pid_t holder = fork();
+                        if (holder == 0) {
+                            (void)setpgid(0, 0);
+#ifdef __linux__
+                            (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+                            (void)alarm(30);
+                            while (true) {
+                                (void)pause();
+                            }
+                        }
+                        return holder > 0 && (setpgid(holder, holder) == 0 || errno == EACCES) &&
+                               tcsetpgrp(STDIN_FILENO, holder) == 0 &&
+                               tcgetpgrp(STDIN_FILENO) == holder;
+                    },
+                    false, true});
+#ifdef __linux__
+    rows.push_back({"supplementary groups 5 and 6", root ? "" : "only root may set groups", []() {
+                        const gid_t groups[] = {5, 6};
+                        return syscall(kSetGroups, 2, groups) == 0;
+                    }});
+    // The saved IDs differ from both too, though an exec sets them to the
+    // effective ones.
+    rows.push_back(
+        {"real and effective IDs that differ", root ? "" : "only root may set these IDs", []() {
+             return syscall(kSetResGid, 65534, 0, 1) == 0 && syscall(kSetResUid, 65534, 0, 1) == 0;
+         }});
+    // SCHED_IDLE (5), which <sched.h> names only for _GNU_SOURCE.
+    rows.push_back({"the scheduling policy SCHED_IDLE", "", []() {
+                        const sched_param zero{};
+                        return sched_setscheduler(0, 5, &zero) == 0;
+                    }});
+#else
+    const char *why = "this case sets it through Linux's own calls";
+    rows.push_back({"supplementary groups 5 and 6", why, nullptr});
+    // The saved IDs differ from both too, though an exec sets them to the
+    // effective ones.
+    rows.push_back({"real and effective IDs that differ", why, nullptr});
+    rows.push_back({"the scheduling policy SCHED_IDLE", why, nullptr});
+    (void)root;
+#endif
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.skip.empty()) {
+            skips.skip(row.name, row.skip);
+            continue;
+        }
+        std::vector<std::string> seen[2];
+        bool set_up = true;
+        for (const bool launched : {false, true}) {
+            Start s = through({"probe"});
+            if (!launched) {
+                s.program = harness::probe();
+                s.argv = {"probe"};
+            }
+            s.prepare = row.prepare;
+            if (row.removed_cwd) {
+                s.cwd = dir_.mkdir("gone");
+            }
+            const Outcome o = harness::start(s);
+#ifndef __linux__
+            // Elsewhere a system may refuse a state, as one that will not
+            // remove a directory in use. On Linux each row's state is had.
+            if (harness::cannot_set_up(o)) {
+                set_up = false;
+                break;
+            }
+#endif
+            ASSERT_FALSE(harness::cannot_set_up(o)) << "the caller's state could not be set up";
+            ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+            seen[launched ? 1 : 0] = shared_part(o.out);
+        }
+        if (!set_up) {
+            skips.skip(row.name, "this system would not put the caller in that state");
+            continue;
+        }
+        auto direct_has = [&seen](const std::string &line) {
+            return std::find(seen[0].begin(), seen[0].end(), line) != seen[0].end();
+        };
+        if (row.removed_cwd) {
+            EXPECT_TRUE(direct_has("cwd-error " + std::to_string(ENOENT)))
+                << "the probe started directly could still read its working directory";
+        }
+        if (row.on_terminal) {
+            EXPECT_TRUE(direct_has("foreground 0 another"))
+                << "the probe started directly was not in the terminal's background";
+        }
+        // The first line that differs, or a line of one that the other lacks.
+        auto first_difference = [](const std::vector<std::string> &a,
+                                   const std::vector<std::string> &b) {
+            const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+            return (at.first == a.end() ? "(end)" : *at.first) + " | " +
+                   (at.second == b.end() ? "(end)" : *at.second);
+        };
+        EXPECT_EQ(seen[1], seen[0]) << "first difference, through the launcher | direct: "
+                                    << first_difference(seen[1], seen[0]);
+    }
+    if (skips.all(rows.size())) {
+        GTEST_SKIP() << skips.reasons();
+    }
+}
+
+// The standard input is a regular file, read up to an offset, and the
+// standard output another, open for reading and writing at the start of a
+// longer text. The command reads and writes at those offsets, as the
+// caller's own next read and write would: its output lands over the text.
+TEST_F(Launcher, TheStandardStreamsAreTheCallersFilesAtTheirOffsets) {
+    dir_.write("input", "0123456789", 0644);
+    const Descriptor input(open((dir_.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(input.fd, 0);
+    ASSERT_EQ(lseek(input.fd, 4, SEEK_SET), 4);
+    const std::string input_before = identity(input.fd);
+    const std::string text(65536, 'x');
+    const std::string path = dir_.write("out", text, 0644);
+    const Descriptor file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(file.fd, 0);
+    const std::string before = identity(file.fd);
+    Start s = through({"probe"});
+    s.stdin_fd = input.fd;
+    s.keep_fd = file.fd;
+    const int fd = file.fd;
+    s.prepare = [fd]() { return dup2(fd, STDOUT_FILENO) == STDOUT_FILENO && close(fd) == 0; };
+    const Outcome o = harness::start(s);
+    ASSERT_EQ(describe(o.status), "exit 0") << o.err;
+    std::string held;
+    if (std::FILE *f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t got = 0; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+            held.append(buf, got);
+        }
+        (void)std::fclose(f);
+    }
+    // The report is at the start, and the rest of the text follows it.
+    const std::size_t report = held.find("pid ");
+    ASSERT_NE(report, std::string::npos) << "no report in the file";
+    EXPECT_EQ(report, 0U) << "the report did not start at offset 0";
+    const std::size_t end = held.find('x', report);
+    auto fds = parse(held.substr(report, end - report)).fds;
+    EXPECT_EQ(fds[STDIN_FILENO], input_before) << "the standard input, as the command found it";
+    EXPECT_EQ(fds[STDOUT_FILENO], before) << "the standard output, as the command found it";
+    EXPECT_EQ(held.size(), text.size()) << "the file grew";
 }
 
 TEST_F(Launcher, TheCommandsOwnStatusReachesTheCaller) {

@@ -11,17 +11,24 @@
 //   arg HEX                 each entry of argv, in order, bytes as hex
 //   env HEX                 each entry of environ, in order, bytes as hex
 //   cwd HEX                 the working directory
+//   cwd-error ERRNO         getcwd's errno, where it cannot give the directory
 //   fd N IDENTITY           each descriptor from 0 to 63 that is open, and
 //                           which open file it is (probe_format.hpp)
 //   sig N ignore|catch      each signal up to SIGRTMAX whose action is not
 //                           the default
 //   blocked N               each signal up to SIGRTMAX in the blocked set
+//   pending N               each signal that is pending (sigpending)
+//   sched POLICY PRIORITY   the scheduling policy and priority, where they
+//                           can be read
 //   timer W VALUE INTERVAL  each interval timer (kTimers) that can be read,
 //                           in microseconds, 0 0 when it is not armed
 //   lock N TYPE START LEN   the first record lock that the probe itself
 //                           holds on the file of descriptor N (lock_text)
 //   tty N MODES             each of descriptors 0 to 2 that is a terminal,
 //                           and its modes (terminal_text)
+//   foreground N PGRP       each of descriptors 0 to 2 that is a terminal,
+//                           and its foreground process group (tcgetpgrp, -1
+//                           when it is not the controlling terminal)
 //   typeahead N HEX         what waited to be read on a terminal at
 //                           descriptor 0: its count (FIONREAD) and bytes
 //   kept NAME VALUE         Linux only: what else the kernel keeps across
@@ -29,11 +36,11 @@
 //
 // Everything but the "kept" lines and the count of typeahead is read with
 // the POSIX calls (sigaction, sigprocmask, fcntl, fstat, getpgrp, getsid,
-// umask, getpriority, getrlimit, getitimer, tcgetattr, getcwd), so it means
-// the same on any POSIX system. A process does not see its own locks with
-// F_GETLK, so a child of the probe asks for them. On Linux the "kept" lines
-// come from personality, ioprio_get (through syscall, as glibc has no
-// wrapper), prctl and /proc/self/status.
+// umask, getpriority, getrlimit, getitimer, tcgetattr, tcgetpgrp, getcwd,
+// sigpending, sched_getscheduler), so it means the same on any POSIX system. A process does not see
+// its own locks with F_GETLK, so a child of the probe asks for them. On Linux the "kept" lines come
+// from personality, ioprio_get (through syscall, as glibc has no wrapper), prctl and
+// /proc/self/status.
 //
 // After the report, PROBE_KILL=N makes it raise signal N (without touching
 // that signal's action first) and, if it is still alive, say "survived";
@@ -47,6 +54,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -131,6 +139,7 @@ void put_terminals() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (isatty(fd) == 1) {
             (void)printf("tty %d %s\n", fd, terminal_text(fd).c_str());
+            (void)printf("foreground %d %ld\n", fd, static_cast<long>(tcgetpgrp(fd)));
         }
     }
 #ifdef FIONREAD
@@ -149,9 +158,25 @@ void put_terminals() {
 }
 
 #ifdef __linux__
-// This reports what exec keeps (kKeptAcrossExec). Three facts come from their
-// calls, and the rest from each line of /proc/self/status that has one of the
-// names.
+// This reports the first line of a file as "kept NAME LINE", or nothing
+// where the file cannot be read.
+void put_file_line(const char *name, const char *path) {
+    FILE *file = fopen(path, "r");
+    if (file == nullptr) {
+        return;
+    }
+    char line[256];
+    if (fgets(line, sizeof line, file) != nullptr) {
+        line[strcspn(line, "\n")] = '\0';
+        (void)printf("kept %s %s\n", name, line);
+    }
+    (void)fclose(file);
+}
+
+// This reports what exec keeps (kKeptAcrossExec). Some facts come from their
+// calls or files, the namespaces ("ns_" and the name) from the links in
+// /proc/self/ns, and the rest from each line of /proc/self/status that has
+// one of the names.
 void put_kept() {
     (void)printf("kept personality 0x%x\n", static_cast<unsigned>(personality(0xffffffff)));
     constexpr int kWhoProcess = 1;  // IOPRIO_WHO_PROCESS
@@ -163,6 +188,24 @@ void put_kept() {
     int subreaper = -1;
     (void)prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
     (void)printf("kept subreaper %d\n", subreaper);
+    put_file_line("oom_score_adj", "/proc/self/oom_score_adj");
+    put_file_line("coredump_filter", "/proc/self/coredump_filter");
+    // KEYCTL_GET_KEYRING_ID of KEY_SPEC_SESSION_KEYRING, without making one.
+    constexpr int kGetKeyringId = 0;
+    constexpr int kSessionKeyring = -3;
+    errno = 0;
+    const long keyring = syscall(SYS_keyctl, kGetKeyringId, kSessionKeyring, 0);
+    (void)printf("kept session_keyring %ld %d\n", keyring, keyring < 0 ? errno : 0);
+    for (const Kept &kept : kKeptAcrossExec) {
+        if (strncmp(kept.name, "ns_", 3) == 0) {
+            char link[128] = "/proc/self/ns/";
+            char target[128] = {};
+            (void)strncat(link, kept.name + 3, sizeof link - strlen(link) - 1);
+            if (readlink(link, target, sizeof target - 1) > 0) {
+                (void)printf("kept %s %s\n", kept.name, target);
+            }
+        }
+    }
     FILE *status = fopen("/proc/self/status", "r");
     if (status == nullptr) {
         return;
@@ -218,6 +261,8 @@ int main(int argc, char *argv[]) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) {
         put_hex("cwd", cwd);
+    } else {
+        (void)printf("cwd-error %d\n", errno);
     }
     for (int fd = 0; fd <= kLastFd; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) {
@@ -230,6 +275,9 @@ int main(int argc, char *argv[]) {
     // action to read, and it is reported only when blocked.
     sigset_t blocked;
     (void)sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    sigset_t pending;
+    (void)sigemptyset(&pending);
+    (void)sigpending(&pending);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         struct sigaction sa {};
         if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL) {
@@ -238,6 +286,14 @@ int main(int argc, char *argv[]) {
         if (sigismember(&blocked, sig) == 1) {
             (void)printf("blocked %d\n", sig);
         }
+        if (sigismember(&pending, sig) == 1) {
+            (void)printf("pending %d\n", sig);
+        }
+    }
+    sched_param param{};
+    const int policy = sched_getscheduler(0);
+    if (policy != -1 && sched_getparam(0, &param) == 0) {
+        (void)printf("sched %d %d\n", policy, param.sched_priority);
     }
     for (int which : kTimers) {
         itimerval timer{};

@@ -95,8 +95,9 @@ inline std::string terminal_text(int fd) {
 #ifdef __linux__
 // What else the kernel keeps across an exec, which the probe reports on
 // Linux as "kept NAME VALUE", and why the exec keeps each. The probe reads
-// the first five through their own calls, and the rest as
-// /proc/self/status has them. The last two are not on every kernel.
+// the first eight through their own calls or files, a namespace ("ns_" and
+// its name) through its link in /proc/self/ns, and the rest as
+// /proc/self/status has them. Those marked false are not on every kernel.
 struct Kept {
     const char *name;
     const char *why;
@@ -108,6 +109,19 @@ constexpr Kept kKeptAcrossExec[] = {
     {"timerslack", "the timer slack, inherited and kept by an unprivileged exec", true},
     {"pdeathsig", "the parent-death signal, which only an exec of a set-ID file clears", true},
     {"subreaper", "the child subreaper flag, which an exec keeps (a fork does not)", true},
+    {"oom_score_adj", "the OOM killer's adjustment, which belongs to the process", true},
+    {"coredump_filter", "which memory a core dump holds, which an exec keeps", true},
+    {"session_keyring", "the session keyring's serial (or -1 and keyctl's errno)", true},
+    {"ns_mnt", "the mount namespace", true},
+    {"ns_ipc", "the IPC namespace", true},
+    {"ns_net", "the network namespace", true},
+    {"ns_pid", "the PID namespace", true},
+    {"ns_user", "the user namespace", true},
+    {"ns_uts", "the UTS namespace", true},
+    {"ns_cgroup", "the cgroup namespace", false},
+    {"ns_time", "the time namespace", false},
+    {"Uid", "the real, effective, saved and file-system user IDs", true},
+    {"Gid", "the real, effective, saved and file-system group IDs", true},
     {"Cpus_allowed_list", "the CPU affinity mask, which belongs to the process", true},
     {"NoNewPrivs", "no_new_privs, which nothing clears once set", true},
     {"Seccomp", "the seccomp mode (a caller may have a filter, as under a container)", true},
