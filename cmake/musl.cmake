@@ -48,9 +48,9 @@ target_link_options(run PRIVATE -Wl,--wrap=execve)
 # buys nothing here. The static start-up of musl write-protects no segment,
 # with PIE or without, so the segment stays writable all the same. And -z now
 # has nothing to bind in a static program. The link is not PIE either. A
-# static PIE costs 776 instructions a start, because rcrt1.o relocates the
-# program before main. That is 40 % more than the launcher's own, and it only
-# moves where a program that execs at once is loaded. Debian's musl-gcc.specs
+# static PIE costs more instructions a start than the launcher's own, because
+# rcrt1.o relocates the program before main, and it only moves where a
+# program that execs at once is loaded. Debian's musl-gcc.specs
 # cannot make a static PIE, so it would also need a specs file of the
 # project's own. Section garbage collection was measured as well, and it
 # saved no page. A builder's flags come after these and win (see

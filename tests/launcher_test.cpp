@@ -435,9 +435,8 @@ TEST_F(Launcher, TheCommandSeesTheWordAsTypedNotTheResolvedPath) {
 }
 
 // With PATH unset, execvp searches a list of the C library's own, and no
-// more. The list of glibc is /bin:/usr/bin, and the list of musl is
-// /usr/local/bin:/bin:/usr/bin. Neither holds the working directory or an
-// sbin directory. Cygwin 3.3.6 searches nothing then.
+// more: the lists that the man page gives. Neither holds the working
+// directory or an sbin directory. Cygwin 3.3.6 searches nothing then.
 TEST_F(Launcher, WithPathUnsetTheSearchIsTheCLibrarysOwn) {
     const std::string libc = harness::launcher_libc();
     std::vector<std::string> no_path;

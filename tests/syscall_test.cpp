@@ -542,9 +542,9 @@ TEST_F(Syscalls, TheLauncherMakesOnlyTheControlsCallsAndItsOwnJobs) {
         {"a command not found", {"no-such-command", "arg"}, "", ""},
         {"no command word", {}, "", ""},
         // The execvp call refuses an empty word without a try. The lines of
-        // the two long words are longer than stdio's buffer for an unbuffered
-        // stderr. The first is longer than musl's (80 bytes), and the second
-        // than glibc's (8192 bytes).
+        // the two long words pass the buffer that stdio gives an unbuffered
+        // stderr, the first musl's and the second glibc's (see the one-write
+        // row of behaviour_test.cpp).
         {"an empty word", {""}, "", ""},
         {"a word of 255 bytes, the longest file name", {std::string(255, 'w')}, "", ""},
         {"a path of 10,000 bytes", {"/" + std::string(10000, 'w')}, "", ""},
