@@ -305,7 +305,9 @@ TEST_F(Launcher, AnOptionLikeNameThatCannotStartNeverReachesTheShell) {
 
 // This case is for Linux. Its kernel accepts 128 KiB of arguments whatever
 // the stack limit, so a vector can fill most of a small stack. The shell's
-// vector, one entry longer, must still be made.
+// vector, one entry longer, must still be made. The control starts /bin/sh
+// itself with that vector under the same limit: where the shell cannot run
+// so, the case shows nothing of the launcher, and it skips.
 TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
     if (auto why = skip_unless_musl("copies the vector onto the stack"); !why.empty()) {
         GTEST_SKIP() << why;
@@ -320,6 +322,17 @@ TEST_F(Launcher, AScriptWithAVectorThatFillsASmallStackIsRunByTheShell) {
     ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
     stack.rlim_cur = rlim_t{128} * 1024;
     s.limits[RLIMIT_STACK] = stack;
+    Start shell = s;
+    shell.program = "/bin/sh";
+    shell.argv = {"/bin/sh", bin_ + "/script"};
+    shell.argv.insert(shell.argv.end(), words.begin() + 1, words.end());
+    const Outcome control = harness::start(shell);
+    if (describe(control.status) != "exit 7") {
+        GTEST_SKIP() << "/bin/sh itself, started with the shell's vector under a stack limit of "
+                        "128 KiB, gave "
+                     << describe(control.status) << " here, with pages of " << sysconf(_SC_PAGESIZE)
+                     << " bytes";
+    }
     Outcome o = harness::start(s);
     EXPECT_EQ(describe(o.status), "exit 7") << o.err;
     EXPECT_EQ(o.out, bin_ + "/script|" + std::string(10000, '|'));
