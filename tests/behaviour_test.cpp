@@ -442,13 +442,15 @@ struct Terminal {
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
 
-    // What the process wrote. It waits up to a second (times
-    // RUN_TEST_TIMEOUT_SCALE) for each piece until the expected length has
-    // come, and then 50 ms for any more.
+    // What the process wrote. It waits up to a second for each piece until
+    // the expected length has come, and then 50 ms for any more. The second
+    // is lengthened as each start's limit is, by the machine's slowness and
+    // by RUN_TEST_TIMEOUT_SCALE.
     std::string written(std::size_t expected) const {
         std::string got;
         pollfd p = {master, POLLIN, 0};
-        const int wait_ms = static_cast<int>(1000 * harness::timeout_scale());
+        const int wait_ms =
+            static_cast<int>(1000 * harness::machine_slowness() * harness::timeout_scale());
         while (poll(&p, 1, got.size() >= expected ? 50 : wait_ms) > 0) {
             char buf[4096];
             const ssize_t n = read(master, buf, sizeof buf);
